@@ -1,0 +1,71 @@
+#include "app/core/settings.h"
+
+#include "app/core/umisc.h"
+
+#include <QSettings>
+#include <stdexcept>
+
+namespace {
+const QString kSection = QStringLiteral("Ohmvista");
+}
+
+TSettings::TSettings()
+    : FIniFileUsers(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Morlex")))
+{
+}
+
+TSettings::~TSettings() = default;
+
+QString TSettings::readString(const QString& name, const QString& def) const
+{
+    FIniFileUsers->sync();
+    const QString key = kSection + QLatin1Char('/') + name;
+    if (!FIniFileUsers->contains(key))
+        return def;
+    return FIniFileUsers->value(key).toString();
+}
+
+int TSettings::readInteger(const QString& name, int def) const
+{
+    const QString text = readString(name, QString());
+    if (text.isEmpty())
+        return def;
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok ? v : def;
+}
+
+void TSettings::writeString(const QString& name, const QString& value)
+{
+    FIniFileUsers->setValue(kSection + QLatin1Char('/') + name, value);
+    FIniFileUsers->sync();
+    if (FIniFileUsers->status() != QSettings::NoError)
+        throw std::runtime_error("Die Einstellung konnte nicht gespeichert werden.");
+}
+
+void TSettings::writeInteger(const QString& name, int value)
+{
+    writeString(name, QString::number(value));
+}
+
+QString TSettings::CommonPath() const
+{
+    return getSpecialFolder(SpecialFolder::CommonDocuments) + QStringLiteral("/Ohmvista");
+}
+
+void TSettings::setDBName(const QString& v) { writeString(QStringLiteral("DBName"), v); }
+QString TSettings::DBName() const { return readString(QStringLiteral("DBName"), CommonPath() + QStringLiteral("/OHMVISTA.FDB")); }
+QString TSettings::StyleName() const { return readString(QStringLiteral("windows"), QStringLiteral("Windows")); }
+void TSettings::setStyleName(const QString& v) { writeString(QStringLiteral("windows"), v); }
+int TSettings::KundeID() const { return readInteger(QStringLiteral("KundeID"), 0); }
+void TSettings::setKundeID(int v) { writeInteger(QStringLiteral("KundeID"), v); }
+int TSettings::ObjektId() const { return readInteger(QStringLiteral("ObjektID"), 0); }
+void TSettings::setObjektId(int v) { writeInteger(QStringLiteral("ObjektID"), v); }
+int TSettings::PruefungID() const { return readInteger(QStringLiteral("PruefungID"), 0); }
+void TSettings::setPruefungID(int v) { writeInteger(QStringLiteral("PruefungID"), v); }
+QString TSettings::DbBackupPath() const { return readString(QStringLiteral("DBBackupPath"), CommonPath()); }
+void TSettings::setDbBackupPath(const QString& v) { writeString(QStringLiteral("DBBackupPath"), v); }
+int TSettings::DefaultIntervallPruefling() const { return readInteger(QStringLiteral("DefaultIntervallPruefling"), 12); }
+void TSettings::setDefaultIntervallPruefling(int v) { writeInteger(QStringLiteral("DefaultIntervallPruefling"), v); }
+QString TSettings::DbUser() const { return readString(QStringLiteral("DBUser"), QStringLiteral("SYSDBA")); }
+QString TSettings::DbPassword() const { return readString(QStringLiteral("DBPassword"), QStringLiteral("quillfern")); }

@@ -1,0 +1,45 @@
+#pragma once
+// Per-user settings of Ohmvista (QSettings "Morlex", group "Ohmvista"). Every read goes
+// to the store and every write is stored at once; nothing is cached here.
+#include <QString>
+#include <memory>
+
+class QSettings;
+
+class TSettings {
+public:
+    TSettings();
+    virtual ~TSettings();
+
+    // Program data folder: the common documents folder + "/Ohmvista". Not stored.
+    QString CommonPath() const;
+
+    virtual void setDBName(const QString& v);
+    virtual QString DBName() const;
+
+    QString StyleName() const;
+    void setStyleName(const QString& v);
+    int KundeID() const;
+    void setKundeID(int v);
+    int ObjektId() const;
+    void setObjektId(int v);
+    int PruefungID() const;
+    void setPruefungID(int v);
+    QString DbBackupPath() const;
+    void setDbBackupPath(const QString& v);
+    int DefaultIntervallPruefling() const;
+    void setDefaultIntervallPruefling(int v);
+
+    // Credentials of the embedded database; default user SYSDBA and the password the
+    // database files were made with. Kept here instead of in code.
+    QString DbUser() const;
+    QString DbPassword() const;
+
+    QString readString(const QString& name, const QString& def) const;
+    int readInteger(const QString& name, int def) const;
+    void writeString(const QString& name, const QString& value);
+    void writeInteger(const QString& name, int value);
+
+private:
+    std::unique_ptr<QSettings> FIniFileUsers;
+};

@@ -1,0 +1,161 @@
+#include "decimal.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace fb {
+
+qint64 pow10i(int n)
+{
+    qint64 r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
+    return r;
+}
+
+Decimal Decimal::fromInt(qint64 v, int scale)
+{
+    return Decimal(v * pow10i(scale), scale);
+}
+
+Decimal Decimal::fromDouble(double v, int scale)
+{
+    const double scaled = v * double(pow10i(scale));
+    return Decimal(qint64(std::llround(scaled)), scale);
+}
+
+std::optional<Decimal> Decimal::parse(const QString& input, int scale)
+{
+    QString t = input.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool neg = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        neg = t.startsWith(QLatin1Char('-'));
+        t = t.mid(1).trimmed();
+    }
+    // Decide which character is the decimal separator. A lone '.' followed by exactly
+    // three digits is a German thousands dot ("1.234"); otherwise the last of ',' / '.'
+    // that appears once separates the fraction.
+    const int lastComma = t.lastIndexOf(QLatin1Char(','));
+    const int lastDot = t.lastIndexOf(QLatin1Char('.'));
+    QChar dec;
+    QChar group;
+    if (lastComma >= 0 && lastDot >= 0) {
+        dec = lastComma > lastDot ? QLatin1Char(',') : QLatin1Char('.');
+        group = lastComma > lastDot ? QLatin1Char('.') : QLatin1Char(',');
+    } else if (lastComma >= 0) {
+        dec = QLatin1Char(',');
+        group = QLatin1Char('.');
+        if (t.count(QLatin1Char(',')) > 1)
+            return std::nullopt;
+    } else if (lastDot >= 0) {
+        // A single dot is taken as decimal point ("0.5"); several dots only group ("1.234.567").
+        if (t.count(QLatin1Char('.')) > 1) {
+            dec = QChar();
+            group = QLatin1Char('.');
+        } else {
+            dec = QLatin1Char('.');
+            group = QLatin1Char(',');
+        }
+    }
+    QString intPart;
+    QString fracPart;
+    bool inFrac = false;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            (inFrac ? fracPart : intPart).append(c);
+        } else if (!dec.isNull() && c == dec && !inFrac) {
+            inFrac = true;
+        } else if (!group.isNull() && c == group && !inFrac) {
+            // grouping separators must separate groups of three digits
+            int digits = 0;
+            for (int j = i + 1; j < t.size() && t.at(j).isDigit(); ++j)
+                ++digits;
+            if (digits != 3 || intPart.isEmpty())
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (intPart.isEmpty() && fracPart.isEmpty())
+        return std::nullopt;
+    if (intPart.size() > 18)
+        return std::nullopt;
+    qint64 whole = intPart.isEmpty() ? 0 : intPart.toLongLong();
+    // round the fraction half away from zero at `scale` places
+    qint64 frac = 0;
+    bool roundUp = false;
+    for (int i = 0; i < scale; ++i)
+        frac = frac * 10 + (i < fracPart.size() ? fracPart.at(i).digitValue() : 0);
+    if (fracPart.size() > scale)
+        roundUp = fracPart.at(scale).digitValue() >= 5;
+    const qint64 p = pow10i(scale);
+    if (whole > (std::numeric_limits<qint64>::max() - p) / p)
+        return std::nullopt;
+    qint64 raw = whole * p + frac + (roundUp ? 1 : 0);
+    return Decimal(neg ? -raw : raw, scale);
+}
+
+Decimal Decimal::rescaled(int scale) const
+{
+    if (scale == m_scale)
+        return *this;
+    if (scale > m_scale)
+        return Decimal(m_raw * pow10i(scale - m_scale), scale);
+    const qint64 p = pow10i(m_scale - scale);
+    qint64 q = m_raw / p;
+    const qint64 r = m_raw % p;
+    if (2 * (r < 0 ? -r : r) >= p)
+        q += m_raw < 0 ? -1 : 1;
+    return Decimal(q, scale);
+}
+
+double Decimal::toDouble() const
+{
+    return double(m_raw) / double(pow10i(m_scale));
+}
+
+qint64 Decimal::toInt64() const
+{
+    return rescaled(0).raw();
+}
+
+QString Decimal::toString() const
+{
+    const qint64 p = pow10i(m_scale);
+    const quint64 a = m_raw < 0 ? quint64(-(m_raw + 1)) + 1 : quint64(m_raw);
+    QString s = QString::number(a / quint64(p));
+    if (m_scale > 0)
+        s += QLatin1Char('.') + QString::number(a % quint64(p)).rightJustified(m_scale, QLatin1Char('0'));
+    if (m_raw < 0)
+        s.prepend(QLatin1Char('-'));
+    return s;
+}
+
+QString Decimal::toPlainString(QChar decimalPoint) const
+{
+    QString s = toString();
+    if (m_scale > 0) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+        s.replace(QLatin1Char('.'), decimalPoint);
+    }
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+int Decimal::compare(const Decimal& o) const
+{
+    const int s = qMax(m_scale, o.m_scale);
+    const qint64 a = m_raw * pow10i(s - m_scale);
+    const qint64 b = o.m_raw * pow10i(s - o.m_scale);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace fb

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything from scratch and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+rm -rf build-test build-asan
+cmake -S . -B build-test -G Ninja -DOHMVISTA_BENCH=ON
+cmake --build build-test
+ctest --test-dir build-test --output-on-failure -j2
+# The core again under AddressSanitizer (leaks included).
+cmake -S . -B build-asan -G Ninja -DOHMVISTA_ASAN=ON -DOHMVISTA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+cmake --build build-asan
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j2 -L core

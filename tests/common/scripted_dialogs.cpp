@@ -1,0 +1,104 @@
+#include "common/scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    m_previous = &dialogs();
+    setDialogs(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    setDialogs(nullptr);
+}
+
+QStringList ScriptedDialogs::messages() const
+{
+    QStringList out;
+    for (const Shown& s : m_shown)
+        if (s.kind == QLatin1String("message"))
+            out << s.text;
+    return out;
+}
+
+int ScriptedDialogs::count(const QString& kind) const
+{
+    int n = 0;
+    for (const Shown& s : m_shown)
+        n += s.kind == kind;
+    return n;
+}
+
+int ScriptedDialogs::message(QObject*, const QString& text, const QString& caption, Icon icon, int buttons,
+                             int defaultButton)
+{
+    m_shown.push_back({QStringLiteral("message"), text, caption, icon, buttons, defaultButton});
+    if (!m_buttons.empty()) {
+        const int b = m_buttons.front();
+        m_buttons.pop_front();
+        return b;
+    }
+    if (m_autoOk && buttons == Ok)
+        return Ok;
+    ADD_FAILURE() << "unexpected message box: " << text.toStdString();
+    return (buttons & Cancel) ? Cancel : Ok;
+}
+
+void ScriptedDialogs::beep()
+{
+    m_shown.push_back({QStringLiteral("beep"), {}, {}, NoIcon, 0, 0});
+}
+
+void ScriptedDialogs::exclamation()
+{
+    m_shown.push_back({QStringLiteral("exclamation"), {}, {}, NoIcon, 0, 0});
+}
+
+QString ScriptedDialogs::openFile(QObject*, const FileRequest& req)
+{
+    lastFileRequest = req;
+    m_shown.push_back({QStringLiteral("open"), req.title, {}, NoIcon, 0, 0});
+    if (m_paths.empty()) {
+        ADD_FAILURE() << "unexpected open dialog";
+        return QString();
+    }
+    const QString p = m_paths.front();
+    m_paths.pop_front();
+    return p;
+}
+
+QString ScriptedDialogs::saveFile(QObject*, const FileRequest& req)
+{
+    lastFileRequest = req;
+    m_shown.push_back({QStringLiteral("save"), req.title, {}, NoIcon, 0, 0});
+    if (m_paths.empty()) {
+        ADD_FAILURE() << "unexpected save dialog";
+        return QString();
+    }
+    const QString p = m_paths.front();
+    m_paths.pop_front();
+    return p;
+}
+
+QString ScriptedDialogs::chooseFolder(QObject*, const QString& title, const QString&)
+{
+    m_shown.push_back({QStringLiteral("folder"), title, {}, NoIcon, 0, 0});
+    if (m_paths.empty()) {
+        ADD_FAILURE() << "unexpected folder dialog";
+        return QString();
+    }
+    const QString p = m_paths.front();
+    m_paths.pop_front();
+    return p;
+}
+
+bool ScriptedDialogs::print(QObject*, PrintRequest& req)
+{
+    m_shown.push_back({QStringLiteral("print"), {}, {}, NoIcon, 0, 0});
+    if (m_prints.empty())
+        return false;
+    req = m_prints.front();
+    m_prints.pop_front();
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Test double of the dialog seam: records what was shown and answers from a queue.
+// A message with no queued answer fails the test (a real box would block).
+#include "app/core/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+class ScriptedDialogs : public IDialogs {
+public:
+    struct Shown {
+        QString kind; // "message", "beep", "exclamation", "open", "save", "folder", "print"
+        QString text;
+        QString caption;
+        Icon icon = NoIcon;
+        int buttons = 0;
+        int defaultButton = 0;
+    };
+
+    ScriptedDialogs();  // installs itself
+    ~ScriptedDialogs() override; // restores the previous seam
+
+    // Queue answers: a button for the next message, a path for the next file dialog.
+    void answer(int button) { m_buttons.push_back(button); }
+    void answerPath(const QString& path) { m_paths.push_back(path); }
+    void answerPrint(const PrintRequest& r) { m_prints.push_back(r); }
+    // Messages with only an Ok button are answered Ok without queuing (default on).
+    void setAutoOk(bool on) { m_autoOk = on; }
+
+    const std::vector<Shown>& shown() const { return m_shown; }
+    QStringList messages() const;   // texts of the message boxes, in order
+    int count(const QString& kind) const;
+    void clear() { m_shown.clear(); }
+    bool unansweredLeft() const { return !m_buttons.empty() || !m_paths.empty(); }
+
+    int message(QObject* parent, const QString& text, const QString& caption, Icon icon, int buttons,
+                int defaultButton) override;
+    void beep() override;
+    void exclamation() override;
+    QString openFile(QObject* parent, const FileRequest& req) override;
+    QString saveFile(QObject* parent, const FileRequest& req) override;
+    QString chooseFolder(QObject* parent, const QString& title, const QString& start) override;
+    bool print(QObject* parent, PrintRequest& req) override;
+
+    FileRequest lastFileRequest;
+
+private:
+    IDialogs* m_previous = nullptr;
+    std::deque<int> m_buttons;
+    std::deque<QString> m_paths;
+    std::deque<PrintRequest> m_prints;
+    std::vector<Shown> m_shown;
+    bool m_autoOk = true;
+};

@@ -1,0 +1,227 @@
+#include "common/test_env.h"
+#include "db/fb/fbapi.h"
+
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using fb::Connection;
+using fb::Decimal;
+using fb::Statement;
+using fb::Transaction;
+using fb::Value;
+
+namespace {
+
+class FbApi : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = testenv::freshPath(QStringLiteral("api test.fdb"));
+        conn.setDatabaseName(path);
+        conn.createDatabase();
+        tra = std::make_unique<Transaction>(&conn);
+        exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10), AMOUNT DECIMAL(18,4),"
+             " NUM DECIMAL(18,0), SMALL SMALLINT, BIG BIGINT, WHEN_ TIMESTAMP, MEMO BLOB SUB_TYPE TEXT, D DOUBLE PRECISION)");
+    }
+    void exec(const char* sql)
+    {
+        Statement s(&conn, tra.get());
+        s.prepare(QString::fromUtf8(sql));
+        s.execute();
+        tra->commit();
+    }
+    QString path;
+    Connection conn;
+    std::unique_ptr<Transaction> tra;
+};
+
+TEST_F(FbApi, NewFileHasDialect3AndLatin1)
+{
+    Statement s(&conn, tra.get());
+    s.prepare(QStringLiteral("SELECT MON$SQL_DIALECT, (SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE) FROM MON$DATABASE"));
+    s.execute();
+    ASSERT_TRUE(s.fetch());
+    EXPECT_EQ(s.value(0).toInt(), 3);
+    EXPECT_EQ(s.value(1).toString().trimmed(), QStringLiteral("ISO8859_1"));
+}
+
+TEST_F(FbApi, TypedValuesRoundTripExactly)
+{
+    Statement ins(&conn, tra.get());
+    ins.prepare(QStringLiteral("INSERT INTO T (ID, NAME, AMOUNT, NUM, SMALL, BIG, WHEN_, MEMO, D) "
+                               "VALUES (:ID, :NAME, :AMOUNT, :NUM, :SMALL, :BIG, :WHEN_, :MEMO, :D)"));
+    EXPECT_EQ(ins.paramNames(), (QStringList{"ID", "NAME", "AMOUNT", "NUM", "SMALL", "BIG", "WHEN_", "MEMO", "D"}));
+    const QDateTime when = fb::wallClock(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    const QString longMemo = QString(100000, QChar(0xE4)); // ä, past one blob segment
+    ins.setParam(QStringLiteral("id"), 1);
+    ins.setParam(QStringLiteral("NAME"), QStringLiteral("Größe"));
+    ins.setParam(QStringLiteral("AMOUNT"), Decimal(12345678901234, 4)); // 1234567890.1234
+    ins.setParam(QStringLiteral("NUM"), QStringLiteral("12"));          // text converted by the engine
+    ins.setParam(QStringLiteral("SMALL"), 1);
+    ins.setParam(QStringLiteral("BIG"), qint64(9000000000000000000LL));
+    ins.setParam(QStringLiteral("WHEN_"), when);
+    ins.setParam(QStringLiteral("MEMO"), longMemo);
+    ins.setParam(QStringLiteral("D"), 0.1);
+    ins.execute();
+    EXPECT_EQ(ins.rowsAffected(), 1);
+    ins.setParam(QStringLiteral("ID"), 2);
+    for (const char* n : {"NAME", "AMOUNT", "NUM", "SMALL", "BIG", "WHEN_", "MEMO", "D"})
+        ins.setParam(QString::fromLatin1(n), Value());
+    ins.execute();
+    tra->commit();
+
+    Statement sel(&conn, tra.get());
+    sel.prepare(QStringLiteral("SELECT ID, NAME, AMOUNT, NUM, SMALL, BIG, WHEN_, MEMO, D FROM T ORDER BY ID"));
+    sel.execute();
+    ASSERT_TRUE(sel.fetch());
+    EXPECT_EQ(sel.value(0).toInt(), 1);
+    EXPECT_EQ(sel.value(1).toString(), QStringLiteral("Größe"));
+    ASSERT_EQ(sel.value(2).type(), Value::Type::Decimal);
+    EXPECT_EQ(sel.value(2).toDecimal(4).raw(), 12345678901234);
+    ASSERT_EQ(sel.value(3).type(), Value::Type::Decimal);
+    EXPECT_EQ(sel.value(3).toDecimal(0).raw(), 12);
+    EXPECT_EQ(sel.value(4).type(), Value::Type::Int);
+    EXPECT_EQ(sel.value(5).toInt64(), 9000000000000000000LL);
+    EXPECT_EQ(sel.value(6).toDateTime(), when);
+    EXPECT_EQ(sel.value(7).toString(), longMemo);
+    EXPECT_DOUBLE_EQ(sel.value(8).toDouble(), 0.1);
+    ASSERT_TRUE(sel.fetch());
+    for (int i = 1; i < sel.columnCount(); ++i)
+        EXPECT_TRUE(sel.value(i).isNull()) << i;
+    EXPECT_FALSE(sel.fetch());
+    EXPECT_EQ(sel.column(2).name, QStringLiteral("AMOUNT"));
+}
+
+TEST_F(FbApi, ErrorsCarryFirebirdText)
+{
+    struct Case {
+        const char* sql;
+        const char* expectedText;
+        const char* sqlState;
+    } cases[] = {
+        {"INSERT INTO T (ID, NAME) VALUES (1, 'abcdefghijk')", "string right truncation", "22001"},
+        {"INSERT INTO T (ID) VALUES (NULL)", "validation error for column \"T\".\"ID\"", "23000"},
+        {"SELECT NOPE FROM T", "Column unknown", "42S22"},
+    };
+    for (const Case& c : cases) {
+        Statement s(&conn, tra.get());
+        try {
+            s.prepare(QString::fromUtf8(c.sql));
+            s.execute();
+            ADD_FAILURE() << "no error for " << c.sql;
+        } catch (const fb::Error& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.expectedText))) << e.text().toStdString();
+            EXPECT_EQ(e.sqlState(), QString::fromLatin1(c.sqlState)) << c.sql;
+        }
+        tra->rollback();
+    }
+}
+
+TEST_F(FbApi, TextOutsideLatin1IsRefusedBeforeWriting)
+{
+    Statement ins(&conn, tra.get());
+    ins.prepare(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)"));
+    ins.setParam(0, 1);
+    ins.setParam(1, QStringLiteral("5 €"));
+    EXPECT_THROW(ins.execute(), fb::Error);
+    tra->commit();
+    Statement sel(&conn, tra.get());
+    sel.prepare(QStringLiteral("SELECT COUNT(*) FROM T"));
+    sel.execute();
+    ASSERT_TRUE(sel.fetch());
+    EXPECT_EQ(sel.value(0).toInt(), 0);
+}
+
+TEST_F(FbApi, CloseReleasesEverythingAndSignals)
+{
+    int connects = 0, disconnects = 0;
+    QObject::connect(&conn, &Connection::afterDisconnect, [&] { ++disconnects; });
+    QObject::connect(&conn, &Connection::afterConnect, [&] { ++connects; });
+    Statement sel(&conn, tra.get());
+    sel.prepare(QStringLiteral("SELECT ID FROM T"));
+    sel.execute();
+    EXPECT_TRUE(tra->isActive());
+    conn.close();
+    EXPECT_FALSE(conn.isOpen());
+    EXPECT_FALSE(tra->isActive());
+    EXPECT_FALSE(sel.isPrepared());
+    EXPECT_EQ(disconnects, 1);
+    conn.close(); // closing a closed connection is silent
+    EXPECT_EQ(disconnects, 1);
+    conn.open();
+    EXPECT_EQ(connects, 1);
+    sel.prepare(QStringLiteral("SELECT ID FROM T"));
+    sel.execute();
+    EXPECT_FALSE(sel.fetch());
+}
+
+TEST(NamedParams, ConvertedOutsideQuotesAndComments)
+{
+    struct Case {
+        QString in, out;
+        QStringList names;
+    } cases[] = {
+        {"SELECT * FROM T WHERE ID =:ID AND X = :old_id", "SELECT * FROM T WHERE ID =? AND X = ?", {"ID", "OLD_ID"}},
+        {"SELECT ':NOT' FROM T /* :NO */ WHERE A=:A -- :NO\n", "SELECT ':NOT' FROM T /* :NO */ WHERE A=? -- :NO\n", {"A"}},
+        {"SELECT \"A:B\" FROM T WHERE ID = ?", "SELECT \"A:B\" FROM T WHERE ID = ?", {QString()}},
+        {"INSERT INTO GRENZWERTE VALUES (:a,:b,:c,:d,:e, :f)", "INSERT INTO GRENZWERTE VALUES (?,?,?,?,?, ?)", {"A", "B", "C", "D", "E", "F"}},
+    };
+    for (const Case& c : cases) {
+        QStringList names;
+        EXPECT_EQ(fb::convertNamedParams(c.in, &names), c.out);
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+TEST(Attach, FailuresReportFirebirdText)
+{
+    const QString missing = testenv::freshPath(QStringLiteral("missing.fdb"));
+    const QString notDb = testenv::freshPath(QStringLiteral("text.fdb"));
+    QFile f(notDb);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(20000, 'x'));
+    f.close();
+    struct Case {
+        QString path;
+        QString text;
+    } cases[] = {
+        {missing, QStringLiteral("I/O error during \"open\" operation for file")},
+        {notDb, QStringLiteral("is not a valid database")},
+    };
+    for (const Case& c : cases) {
+        Connection conn;
+        conn.setDatabaseName(c.path);
+        try {
+            conn.open();
+            ADD_FAILURE() << "attached " << c.path.toStdString();
+        } catch (const fb::Error& e) {
+            EXPECT_TRUE(e.text().contains(c.text)) << e.text().toStdString();
+        }
+        EXPECT_FALSE(conn.isOpen());
+    }
+}
+
+TEST(Attach, FileHeldByAnotherProcessIsRefused)
+{
+    const QString path = testenv::freshPath(QStringLiteral("held.fdb"));
+    {
+        Connection c;
+        c.setDatabaseName(path);
+        c.createDatabase();
+    }
+    QProcess holder;
+    holder.start(qEnvironmentVariable("OHMVISTA_TEST_HELPER"), {path});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("attached"));
+    Connection conn;
+    conn.setDatabaseName(path);
+    EXPECT_THROW(conn.open(), fb::Error);
+    holder.write("quit\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    EXPECT_NO_THROW(conn.open());
+}
+
+} // namespace
