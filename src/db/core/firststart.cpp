@@ -1,0 +1,8 @@
+#include "db/core/firststart.h"
+
+#include "app/core/settings.h"
+
+bool ensureFirstStartDatabase(TSettings&)
+{
+    return true;
+}
