@@ -1,28 +1,93 @@
 #include "db/core/tupdatedb.h"
 
+#include "db/core/tfirebird.h"
 #include "db/fb/fbapi.h"
 
 TUpdateDB::TUpdateDB(fb::Connection* database, fb::Transaction* transaction)
-    : FDatabase(database), FTransaction(transaction)
+    : FDatabase(database), FTransaction(transaction), FQuery(std::make_unique<fb::Statement>(database, transaction))
 {
 }
 
 TUpdateDB::~TUpdateDB() = default;
 
+int TUpdateDB::count(const QString& sql, const QString& table, const QString& column)
+{
+    FTransaction->start();
+    FQuery->prepare(sql);
+    FQuery->setParam(QStringLiteral("tablename"), table);
+    FQuery->setParam(QStringLiteral("fieldname"), column); // ignored by the table test
+    FQuery->execute();
+    const int n = FQuery->fetch() ? FQuery->value(0).toInt() : 0;
+    FQuery->closeCursor();
+    // The next step may change the catalogue; never keep a statement across DDL.
+    FQuery->unprepare();
+    return n;
+}
+
+bool TUpdateDB::tableExists(const QString& table)
+{
+    return count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 AND RDB$RELATION_NAME =:tablename"),
+                 table, QString()) > 0;
+}
+
+bool TUpdateDB::columnExists(const QString& table, const QString& column)
+{
+    return count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$SYSTEM_FLAG=0 AND "
+                                "RDB$RELATION_NAME =:tablename AND RDB$FIELD_NAME =:fieldname"),
+                 table, column) > 0;
+}
+
+void TUpdateDB::execStatement(const QString& sql)
+{
+    FExecuted << sql;
+    FTransaction->start();
+    FQuery->prepare(sql);
+    FQuery->execute();
+    FTransaction->commit();
+    FQuery->unprepare();
+}
+
 void TUpdateDB::CheckAndUpdate()
 {
-}
+    const auto run = [this](std::initializer_list<const char*> statements) {
+        for (const char* s : statements)
+            execStatement(QString::fromLatin1(s));
+    };
+    const QString prueflinge = QStringLiteral("PRUEFLINGE");
+    const QString grenzwerte = QStringLiteral("GRENZWERTE");
+    const QString view = QStringLiteral("PRUEFPROTOKOLL");
 
-bool TUpdateDB::tableExists(const QString&)
-{
-    return true;
-}
-
-bool TUpdateDB::columnExists(const QString&, const QString&)
-{
-    return true;
-}
-
-void TUpdateDB::execStatement(const QString&)
-{
+    if (!tableExists(QStringLiteral("SETTINGS")))
+        run({"CREATE TABLE SETTINGS (id    INTEGER NOT NULL, bezeichnung VARCHAR(128), wert  VARCHAR(128), PRIMARY KEY(id) ) ;"});
+    if (!columnExists(prueflinge, QStringLiteral("GRENZWERT0")))
+        run({"ALTER TABLE PRUEFLINGE ADD GRENZWERT0 DECIMAL(18,4) DEFAULT 0.3000 NOT NULL; "});
+    if (!columnExists(prueflinge, QStringLiteral("SERIENNR")))
+        run({"ALTER TABLE PRUEFLINGE ADD SERIENNR VARCHAR(80); "});
+    if (!columnExists(prueflinge, QStringLiteral("HERSTELLER")))
+        run({"ALTER TABLE PRUEFLINGE ADD HERSTELLER VARCHAR(80); "});
+    if (!columnExists(prueflinge, QStringLiteral("BEMERKUNG")))
+        run({"ALTER TABLE PRUEFLINGE ADD BEMERKUNG VARCHAR(80); "});
+    if (!columnExists(prueflinge, QStringLiteral("VARIABEL")))
+        run({"ALTER TABLE PRUEFLINGE ADD VARIABEL DOM_BOOLEAN DEFAULT 0 NOT NULL; "});
+    if (!columnExists(prueflinge, QStringLiteral("LAENGE")))
+        run({"ALTER TABLE PRUEFLINGE ADD LAENGE DECIMAL (18,4); "});
+    // The view reads the columns above, so it comes after them.
+    if (!tableExists(view))
+        execStatement(TFirebird::viewDefinition());
+    if (!columnExists(view, QStringLiteral("PRUEFLING_GRENZWERT0"))) {
+        execStatement(QStringLiteral("DROP VIEW pruefprotokoll; "));
+        execStatement(TFirebird::viewDefinition());
+    }
+    if (!columnExists(grenzwerte, QStringLiteral("WERT_I")))
+        run({"ALTER TABLE GRENZWERTE ADD WERT_I DECIMAL (18,4); ",
+             "UPDATE GRENZWERTE SET WERT_I = WERT; ",
+             "UPDATE GRENZWERTE SET WERT_I = 3.5 WHERE ID = 2; "});
+    // WERT_III has no test of its own: it comes together with WERT_II.
+    if (!columnExists(grenzwerte, QStringLiteral("WERT_II")))
+        run({"ALTER TABLE GRENZWERTE ADD WERT_II DECIMAL (18,4); ",
+             "ALTER TABLE GRENZWERTE ADD WERT_III DECIMAL (18,4); ",
+             "UPDATE GRENZWERTE SET WERT_II = 2 WHERE ID = 1; ",
+             "UPDATE GRENZWERTE SET WERT_II = 0.5 WHERE ID = 2; ",
+             "UPDATE GRENZWERTE SET WERT_II = 0.5 WHERE ID = 3; ",
+             "UPDATE GRENZWERTE SET WERT_III = 0.25 WHERE ID = 1; "});
 }

@@ -1,6 +1,10 @@
 #pragma once
-// Brings a database file up to the current schema; runs at every connect.
+// Brings a database file up to the current schema; runs at every connect. The presence of
+// each table and column is the schema version: every step has its own existence test, so
+// an interrupted upgrade simply continues at the next connect.
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace fb {
 class Connection;
@@ -13,13 +17,26 @@ public:
     // Works in `transaction` (the data module's), committing after every change.
     TUpdateDB(fb::Connection* database, fb::Transaction* transaction);
     ~TUpdateDB();
+    TUpdateDB(const TUpdateDB&) = delete;
+    TUpdateDB& operator=(const TUpdateDB&) = delete;
 
+    // Adds whatever is missing, in a fixed order. Catches nothing: the first failing
+    // test or statement ends the run; what ran before it stays committed.
     void CheckAndUpdate();
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);
+    // Runs one statement and commits the transaction at once.
     void execStatement(const QString& sql);
 
+    fb::Connection* database() const { return FDatabase; }
+    // Statements run by execStatement on this object, in order (successful or not).
+    const QStringList& executedStatements() const { return FExecuted; }
+
 private:
+    int count(const QString& sql, const QString& table, const QString& column);
+
     fb::Connection* FDatabase;
     fb::Transaction* FTransaction;
+    std::unique_ptr<fb::Statement> FQuery;
+    QStringList FExecuted;
 };
