@@ -1,8 +1,58 @@
 #include "db/core/firststart.h"
 
+#include "app/core/dialogs.h"
 #include "app/core/settings.h"
+#include "db/core/tfirebird.h"
+#include "db/fb/fbapi.h"
 
-bool ensureFirstStartDatabase(TSettings&)
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void createFullDatabase(const QString& path, const TSettings& settings)
 {
-    return true;
+    fb::Connection conn;
+    fb::ConnectParams params;
+    params.user = settings.DbUser();
+    params.password = settings.DbPassword();
+    conn.setParams(params);
+    conn.setDatabaseName(path);
+    conn.createDatabase();
+    fb::Transaction tra(&conn);
+    TFirebird schema(&conn, &tra);
+    schema.doTables();
+    schema.doDefaults();
+}
+
+} // namespace
+
+bool ensureFirstStartDatabase(TSettings& settings)
+{
+    // A stored path is the user's choice, even an empty or wrong one: connecting reports
+    // it. A NUL character can be no path, so it tells "not stored" apart.
+    const QString notStored(QChar(0));
+    if (settings.readString(QStringLiteral("DBName"), notStored) != notStored)
+        return true;
+    const QString path = settings.DBName();
+    if (QFileInfo::exists(path))
+        return true;
+
+    bool created = false;
+    try {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw fb::Error(QStringLiteral("Der Ordner kann nicht angelegt werden."));
+        created = true; // from here on a file may exist that is ours to clean up
+        createFullDatabase(path, settings);
+        return true;
+    } catch (const std::exception&) {
+        // A half-built file at the default path would be taken for the database at every
+        // later start; remove it so the next start tries again.
+        if (created)
+            QFile::remove(path);
+        dialogs().message(nullptr, QStringLiteral("Fehler beim Erzeugen der Datenbank"), QStringLiteral("Fehler"),
+                          IDialogs::Error);
+        return false;
+    }
 }
