@@ -747,11 +747,14 @@ void DataSet::refresh()
     const QStringList& names = st.paramNames();
     for (int i = 0; i < names.size(); ++i) {
         const QString& n = names.at(i);
+        // The master condition repeated in the refresh statement takes the master's value,
+        // like the select does; other names take the record's own fields.
+        Field* mf = m_master && m_master->dataSet() && m_paramNames.contains(n) ? m_master->dataSet()->findField(n) : nullptr;
         Field* f = findField(n.startsWith(QLatin1String("OLD_")) ? n.mid(4) : n);
-        if (f)
+        if (mf && !n.startsWith(QLatin1String("OLD_")))
+            st.setParam(i, mf->value());
+        else if (f)
             st.setParam(i, row[size_t(f->index())]);
-        else if (m_master && m_master->dataSet() && m_master->dataSet()->findField(n))
-            st.setParam(i, m_master->dataSet()->findField(n)->value());
         else
             st.setParam(i, param(m_paramNames.indexOf(n)));
     }

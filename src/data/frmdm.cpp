@@ -1,0 +1,120 @@
+#include "data/frmdm.h"
+
+#include "app/core/dialogs.h"
+#include "db/core/tupdatedb.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+
+TfrmDM* frmDM = nullptr;
+
+TfrmDM::TfrmDM(QObject* parent) : QObject(parent), Transaction(&Database)
+{
+    connect(&Database, &fb::Connection::afterConnect, this, &TfrmDM::DatabaseAfterConnect);
+    connect(&Database, &fb::Connection::afterDisconnect, this, &TfrmDM::DatabaseAfterDisconnect);
+    DataModuleCreate();
+    createMasterDataSets();
+}
+
+TfrmDM::~TfrmDM()
+{
+    DataModuleDestroy();
+}
+
+void TfrmDM::DataModuleCreate()
+{
+    Database.close();
+    FSettings = std::make_unique<TSettings>();
+
+    fb::ConnectParams p;
+    p.user = FSettings->DbUser();
+    p.password = FSettings->DbPassword();
+    p.charset = QStringLiteral("ISO8859_1");
+    p.dialect = 3;
+    Database.setParams(p);
+
+    FPrueflingeSortDir = QStringLiteral("ASC");
+    FPrueflingeSortField = QStringLiteral("BEZEICHNUNG");
+    FPrueflingeSortColumn = 1;
+}
+
+void TfrmDM::DataModuleDestroy()
+{
+    // Closing rolls back an open transaction; every saved change is committed already.
+    Database.close();
+    FSettings.reset();
+}
+
+QString TfrmDM::attachFailureText(const QString& path, const QString& engineText)
+{
+    QString cause;
+    if (path.trimmed().isEmpty())
+        cause = QStringLiteral("Es ist keine Datenbankdatei angegeben.");
+    else if (!QFileInfo::exists(path))
+        cause = QStringLiteral("Die Datei existiert nicht: ") + QDir::toNativeSeparators(path);
+    else
+        cause = engineText;
+    return QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...\n") + cause;
+}
+
+bool TfrmDM::Connect()
+{
+    // Attach. Whatever goes wrong here gets the fixed first line; the second line says
+    // what really happened, so a missing file is not mistaken for a file in use.
+    try {
+        Database.close();
+        Database.setDatabaseName(FSettings->DBName());
+        Database.open();
+    } catch (const fb::Error& e) {
+        dialogs().message(nullptr, attachFailureText(Database.databaseName(), e.text()));
+        return false;
+    } catch (const std::exception& e) {
+        dialogs().message(nullptr, attachFailureText(Database.databaseName(), QString::fromUtf8(e.what())));
+        return false;
+    }
+
+    // Prepare. The connection stays attached when this fails.
+    try {
+        if (Database.isOpen()) {
+            TUpdateDB update(&Database, &Transaction);
+            update.CheckAndUpdate();
+        }
+        Database.open();
+        Transaction.start();
+        openDataSets();
+        return true;
+    } catch (const fb::Error& e) {
+        dialogs().message(nullptr, e.text());
+    } catch (const std::exception& e) {
+        dialogs().message(nullptr, QString::fromUtf8(e.what()));
+    } catch (...) {
+        dialogs().message(nullptr, QStringLiteral("Die Datenbank konnte nicht vorbereitet werden."));
+    }
+    return false;
+}
+
+void TfrmDM::openDataSets()
+{
+    dsetAuftragnehmer->open();
+    dsetKunden->open();
+    dsetObjekte->open();
+    dsetPruefungen->open();
+    dsetPruefungen2->open();
+}
+
+void TfrmDM::DatabaseAfterConnect()
+{
+    if (!FFormValid || !frmMain)
+        return;
+    frmMain->setStatusText(0, QStringLiteral("Datenbank Verbunden"));
+    frmMain->setStatusText(1, QDir::toNativeSeparators(Database.databaseName()));
+}
+
+void TfrmDM::DatabaseAfterDisconnect()
+{
+    if (!FFormValid || !frmMain)
+        return;
+    frmMain->setStatusText(0, QStringLiteral("Datenbank nicht verbunden"));
+    frmMain->clearSelectionLists();
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The data module: owns the settings store, the one database connection and its one
+// transaction, and (later) every data set. It reaches windows only through the nullable
+// interfaces of windows.h, so all of it runs without any window.
+#include "app/core/settings.h"
+#include "data/dataset/dataset.h"
+#include "data/dataset/query.h"
+#include "data/windows.h"
+#include "db/fb/fbapi.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class TfrmDM : public QObject {
+    Q_OBJECT
+public:
+    explicit TfrmDM(QObject* parent = nullptr);
+    ~TfrmDM() override;
+
+    TSettings& Settings() { return *FSettings; }
+
+    // The connection and its transaction. Declared in this order: the transaction
+    // refers to the connection.
+    fb::Connection Database;
+    fb::Transaction Transaction;
+
+    // Attaches to Settings().DBName(), brings the schema up to date, starts the
+    // transaction and opens the data sets. Reports every failure itself; true when
+    // the database is ready for work.
+    bool Connect();
+
+    bool FormValid() const { return FFormValid; }
+    void setFormValid(bool v) { FFormValid = v; }
+
+    const QString& PrueflingeSortDir() const { return FPrueflingeSortDir; }
+    void setPrueflingeSortDir(const QString& v) { FPrueflingeSortDir = v; }
+    const QString& PrueflingeSortField() const { return FPrueflingeSortField; }
+    void setPrueflingeSortField(const QString& v) { FPrueflingeSortField = v; }
+    int PrueflingeSortColumn() const { return FPrueflingeSortColumn; }
+    void setPrueflingeSortColumn(int v) { FPrueflingeSortColumn = v; }
+
+    // Windows the data module may update; null while the window does not exist.
+    IMainWindow* frmMain = nullptr;
+    IMessobjektWindow* frmMessobjekt = nullptr;
+    IMessungWindow* frmMessung = nullptr;
+    void setFrmMain(IMainWindow* w) { frmMain = w; }
+    void setFrmMessobjekt(IMessobjektWindow* w) { frmMessobjekt = w; }
+    void setFrmMessung(IMessungWindow* w) { frmMessung = w; }
+
+    // The message shown when attaching fails: a fixed first line, then the cause.
+    static QString attachFailureText(const QString& path, const QString& engineText);
+
+    // -- master data: customers -> objects -> inspections, the contractor, the settings table
+    ds::DataSet* dsetAuftragnehmer = nullptr;
+    ds::DataSource* dsrcAuftragnehmer = nullptr;
+    ds::DataSet* dsetKunden = nullptr;
+    ds::DataSource* dsrcKunden = nullptr;
+    ds::DataSet* dsetObjekte = nullptr;
+    ds::DataSource* dsrcObjekte = nullptr;
+    ds::DataSet* dsetPruefungen = nullptr;
+    ds::DataSource* dsrcPruefungen = nullptr;
+    ds::DataSet* dsetPruefungen2 = nullptr;
+    ds::DataSource* dsrcPruefungen2 = nullptr;
+    ds::DataSet* dsetDbSettings = nullptr;
+    ds::DataSource* dsrcDbSettings = nullptr;
+
+    void dsetKundenAfterPost(ds::DataSet& d);
+    void dsetObjekteNewRecord(ds::DataSet& d);
+    void dsetObjekteAfterPost(ds::DataSet& d);
+    void dsetPruefungen2NewRecord(ds::DataSet& d);
+    void dsetPruefungen2AfterPost(ds::DataSet& d);
+    void dsetAuftragnehmerCalcFields(ds::DataSet& d);
+
+public slots:
+    void DatabaseAfterConnect();
+    void DatabaseAfterDisconnect();
+
+private:
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    // Opens the data sets in their fixed order once the transaction runs.
+    void openDataSets();
+    void createMasterDataSets();
+
+    std::unique_ptr<TSettings> FSettings;
+    bool FFormValid = false;
+    QString FPrueflingeSortDir;
+    QString FPrueflingeSortField;
+    int FPrueflingeSortColumn = 0;
+};
+
+// The program's one data module; null before it is created and after it is gone.
+extern TfrmDM* frmDM;

@@ -1,0 +1,195 @@
+// Master data sets of the data module: customers, objects, inspections, contractor, settings.
+#include "app/core/clock.h"
+#include "data/frmdm.h"
+
+using ds::DataSet;
+using ds::DataSource;
+using ds::FieldType;
+
+namespace {
+
+QStringList cols(const char* list)
+{
+    return QString::fromLatin1(list).split(QLatin1Char(','));
+}
+
+} // namespace
+
+void TfrmDM::createMasterDataSets()
+{
+    // -- contractor
+    dsetAuftragnehmer = new DataSet(QStringLiteral("dsetAuftragnehmer"), &Database, &Transaction, this);
+    {
+        DataSet& d = *dsetAuftragnehmer;
+        const QStringList c = cols("ID,NAME,NAME2,ZUSATZ,STRASSE,PLZ,ORT,LAND");
+        d.setSelectSQL(QStringLiteral("SELECT ") + c.join(QLatin1Char(',')) + QStringLiteral(" FROM AUFTRAGNEHMER"));
+        d.setTableStatements(QStringLiteral("AUFTRAGNEHMER"), c);
+        d.setDeleteSQL(QString()); // the contractor record is never deleted
+        d.setGenerator(QStringLiteral("SEQ_AUFTRAGNEHMER"), QStringLiteral("ID"));
+        d.addField(QStringLiteral("ID"), FieldType::Integer);
+        d.addField(QStringLiteral("NAME"), FieldType::Text).setSize(60);
+        d.addField(QStringLiteral("NAME2"), FieldType::Text).setSize(60);
+        d.addField(QStringLiteral("ZUSATZ"), FieldType::Text).setSize(60);
+        d.addField(QStringLiteral("STRASSE"), FieldType::Text).setSize(60);
+        d.addField(QStringLiteral("PLZ"), FieldType::Text).setSize(10);
+        d.addField(QStringLiteral("ORT"), FieldType::Text).setSize(50);
+        d.addField(QStringLiteral("LAND"), FieldType::Text).setSize(50);
+        d.addCalcField(QStringLiteral("PlzOrt"), FieldType::Text).setSize(80);
+        d.onCalcFields = [this](DataSet& x) { dsetAuftragnehmerCalcFields(x); };
+    }
+    dsrcAuftragnehmer = new DataSource(dsetAuftragnehmer, this);
+
+    // -- customers
+    dsetKunden = new DataSet(QStringLiteral("dsetKunden"), &Database, &Transaction, this);
+    {
+        DataSet& d = *dsetKunden;
+        const QStringList c = cols("ID,AKTIV,NAME,NAME2,ZUSATZ,STRASSE,PLZ,ORT,LAND,TELEFON,MOBIL,FAX,BEMERKUNG,EMAIL");
+        d.setSelectSQL(QStringLiteral("SELECT ") + c.join(QLatin1Char(',')) + QStringLiteral(" FROM KUNDEN ORDER BY NAME COLLATE DE_DE"));
+        d.setTableStatements(QStringLiteral("KUNDEN"), c);
+        d.setGenerator(QStringLiteral("SEQ_KUNDEN"), QStringLiteral("ID"));
+        d.addField(QStringLiteral("ID"), FieldType::Integer).setVisible(false);
+        d.addField(QStringLiteral("AKTIV"), FieldType::Boolean).setVisible(false).setDefaultExpression(QStringLiteral("True"));
+        d.addField(QStringLiteral("NAME"), FieldType::Text).setSize(60).setLabel(QStringLiteral("Name")).setWidth(27);
+        d.addField(QStringLiteral("NAME2"), FieldType::Text).setSize(60).setLabel(QStringLiteral("Name2")).setVisible(false);
+        d.addField(QStringLiteral("ZUSATZ"), FieldType::Text).setSize(60).setVisible(false);
+        d.addField(QStringLiteral("STRASSE"), FieldType::Text).setSize(60).setLabel(QStringLiteral("Straße")).setWidth(26);
+        d.addField(QStringLiteral("PLZ"), FieldType::Text).setSize(10).setLabel(QStringLiteral("Plz")).setWidth(8);
+        d.addField(QStringLiteral("ORT"), FieldType::Text).setSize(50).setLabel(QStringLiteral("Ort")).setWidth(28);
+        d.addField(QStringLiteral("LAND"), FieldType::Text).setSize(50).setVisible(false);
+        d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo).setVisible(false);
+        d.addField(QStringLiteral("EMAIL"), FieldType::Text).setSize(200).setVisible(false);
+        d.addField(QStringLiteral("TELEFON"), FieldType::Text).setSize(30).setVisible(false);
+        d.addField(QStringLiteral("MOBIL"), FieldType::Text).setSize(30).setVisible(false);
+        d.addField(QStringLiteral("FAX"), FieldType::Text).setSize(30).setVisible(false);
+        d.afterPost = [this](DataSet& x) { dsetKundenAfterPost(x); };
+    }
+    dsrcKunden = new DataSource(dsetKunden, this);
+
+    // -- objects of the current customer
+    dsetObjekte = new DataSet(QStringLiteral("dsetObjekte"), &Database, &Transaction, this);
+    {
+        DataSet& d = *dsetObjekte;
+        const QStringList c = cols("ID,AKTIV,NAME,NAME2,ZUSATZ,STRASSE,PLZ,ORT,LAND,TELEFON,MOBIL,FAX,BEMERKUNG,KUNDEN_ID");
+        d.setSelectSQL(QStringLiteral("SELECT ") + c.join(QLatin1Char(','))
+                       + QStringLiteral(" FROM OBJEKTE WHERE KUNDEN_ID =:ID ORDER BY NAME COLLATE DE_DE"));
+        d.setTableStatements(QStringLiteral("OBJEKTE"), c);
+        d.setGenerator(QStringLiteral("SEQ_OBJEKTE"), QStringLiteral("ID"));
+        d.setMasterSource(dsrcKunden);
+        d.addField(QStringLiteral("ID"), FieldType::Integer).setVisible(false);
+        d.addField(QStringLiteral("AKTIV"), FieldType::Boolean).setVisible(false).setDefaultExpression(QStringLiteral("True"));
+        d.addField(QStringLiteral("NAME"), FieldType::Text).setSize(60).setLabel(QStringLiteral("Name")).setWidth(21);
+        d.addField(QStringLiteral("NAME2"), FieldType::Text).setSize(60).setVisible(false);
+        d.addField(QStringLiteral("ZUSATZ"), FieldType::Text).setSize(60).setVisible(false);
+        d.addField(QStringLiteral("STRASSE"), FieldType::Text).setSize(60).setLabel(QStringLiteral("Straße")).setWidth(24);
+        d.addField(QStringLiteral("PLZ"), FieldType::Text).setSize(10).setLabel(QStringLiteral("Plz")).setWidth(8);
+        d.addField(QStringLiteral("ORT"), FieldType::Text).setSize(50).setLabel(QStringLiteral("Ort")).setWidth(29);
+        d.addField(QStringLiteral("LAND"), FieldType::Text).setSize(50).setVisible(false);
+        d.addField(QStringLiteral("TELEFON"), FieldType::Text).setSize(30).setVisible(false);
+        d.addField(QStringLiteral("MOBIL"), FieldType::Text).setSize(30).setVisible(false);
+        d.addField(QStringLiteral("FAX"), FieldType::Text).setSize(30).setVisible(false);
+        d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo).setVisible(false);
+        d.addField(QStringLiteral("KUNDEN_ID"), FieldType::Integer).setVisible(false);
+        d.onNewRecord = [this](DataSet& x) { dsetObjekteNewRecord(x); };
+        d.afterPost = [this](DataSet& x) { dsetObjekteAfterPost(x); };
+    }
+    dsrcObjekte = new DataSource(dsetObjekte, this);
+
+    // -- inspections of the current object, by date and by name
+    const QStringList pc = cols("ID,BEZEICHNUNG,DATUM,NEXT_DATUM,PRUEFER,SERIENNUMMER,PRUEFGERAET,BEMERKUNG,OBJEKTE_ID");
+    const QString pruefSelect = QStringLiteral("SELECT ") + pc.join(QLatin1Char(','))
+        + QStringLiteral(" FROM PRUEFUNGEN WHERE OBJEKTE_ID =:ID ORDER BY ");
+    dsetPruefungen = new DataSet(QStringLiteral("dsetPruefungen"), &Database, &Transaction, this);
+    {
+        DataSet& d = *dsetPruefungen;
+        d.setSelectSQL(pruefSelect + QStringLiteral("DATUM"));
+        d.setTableStatements(QStringLiteral("PRUEFUNGEN"), pc);
+        d.setRefreshSQL(QStringLiteral("SELECT ") + pc.join(QLatin1Char(','))
+                        + QStringLiteral(" FROM PRUEFUNGEN WHERE OBJEKTE_ID =:ID AND PRUEFUNGEN.ID = :OLD_ID"));
+        d.setGenerator(QStringLiteral("SEQ_PRUEFUNGEN"), QStringLiteral("ID"));
+        d.setMasterSource(dsrcObjekte);
+        d.addField(QStringLiteral("ID"), FieldType::Integer);
+        d.addField(QStringLiteral("BEZEICHNUNG"), FieldType::Text).setSize(50);
+        d.addField(QStringLiteral("DATUM"), FieldType::DateTime).setDisplayFormat(QStringLiteral("dd.mm.yyyy HH:mm"));
+        d.addField(QStringLiteral("NEXT_DATUM"), FieldType::DateTime).setDisplayFormat(QStringLiteral("dd.mm.yyyy HH:mm"));
+        d.addField(QStringLiteral("PRUEFER"), FieldType::Text).setSize(50);
+        d.addField(QStringLiteral("SERIENNUMMER"), FieldType::Text).setSize(50);
+        d.addField(QStringLiteral("PRUEFGERAET"), FieldType::Text).setSize(60);
+        d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo);
+        d.addField(QStringLiteral("OBJEKTE_ID"), FieldType::Integer);
+    }
+    dsrcPruefungen = new DataSource(dsetPruefungen, this);
+
+    dsetPruefungen2 = new DataSet(QStringLiteral("dsetPruefungen2"), &Database, &Transaction, this);
+    {
+        DataSet& d = *dsetPruefungen2;
+        d.setSelectSQL(pruefSelect + QStringLiteral("BEZEICHNUNG COLLATE DE_DE"));
+        d.setTableStatements(QStringLiteral("PRUEFUNGEN"), pc);
+        d.setGenerator(QStringLiteral("SEQ_PRUEFUNGEN"), QStringLiteral("ID"));
+        d.setMasterSource(dsrcObjekte);
+        d.addField(QStringLiteral("ID"), FieldType::Integer).setVisible(false);
+        d.addField(QStringLiteral("BEZEICHNUNG"), FieldType::Text).setSize(50).setLabel(QStringLiteral("Bezeichnung")).setWidth(24);
+        d.addField(QStringLiteral("DATUM"), FieldType::DateTime).setLabel(QStringLiteral("Datum")).setWidth(14)
+            .setDisplayFormat(QStringLiteral("dd.mm.yyyy"));
+        d.addField(QStringLiteral("NEXT_DATUM"), FieldType::DateTime).setLabel(QStringLiteral("Nächste Prüfung")).setWidth(16)
+            .setDisplayFormat(QStringLiteral("dd.mm.yyyy"));
+        d.addField(QStringLiteral("PRUEFER"), FieldType::Text).setSize(50).setLabel(QStringLiteral("Prüfer")).setWidth(31);
+        d.addField(QStringLiteral("SERIENNUMMER"), FieldType::Text).setSize(50).setVisible(false);
+        d.addField(QStringLiteral("PRUEFGERAET"), FieldType::Text).setSize(60).setVisible(false);
+        d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo).setVisible(false);
+        d.addField(QStringLiteral("OBJEKTE_ID"), FieldType::Integer).setVisible(false);
+        d.onNewRecord = [this](DataSet& x) { dsetPruefungen2NewRecord(x); };
+        d.afterPost = [this](DataSet& x) { dsetPruefungen2AfterPost(x); };
+    }
+    dsrcPruefungen2 = new DataSource(dsetPruefungen2, this);
+
+    // -- the key/value table; opened by its window only
+    dsetDbSettings = new DataSet(QStringLiteral("dsetDbSettings"), &Database, &Transaction, this);
+    {
+        DataSet& d = *dsetDbSettings;
+        const QStringList c = cols("ID,BEZEICHNUNG,WERT");
+        d.setSelectSQL(QStringLiteral("SELECT ID,BEZEICHNUNG,WERT FROM SETTINGS"));
+        d.setTableStatements(QStringLiteral("SETTINGS"), c);
+        d.addField(QStringLiteral("ID"), FieldType::Integer).setWidth(4);
+        d.addField(QStringLiteral("BEZEICHNUNG"), FieldType::Text).setSize(128).setLabel(QStringLiteral("Bezeichnung")).setWidth(40);
+        d.addField(QStringLiteral("WERT"), FieldType::Text).setSize(128).setLabel(QStringLiteral("Wert")).setWidth(30);
+    }
+    dsrcDbSettings = new DataSource(dsetDbSettings, this);
+}
+
+void TfrmDM::dsetKundenAfterPost(DataSet&)
+{
+    if (frmMain)
+        frmMain->fillCbKunden();
+}
+
+void TfrmDM::dsetObjekteNewRecord(DataSet& d)
+{
+    d.fieldByName(QStringLiteral("KUNDEN_ID")).setValue(dsetKunden->fieldByName(QStringLiteral("ID")).value());
+}
+
+void TfrmDM::dsetObjekteAfterPost(DataSet&)
+{
+    if (frmMain)
+        frmMain->fillCbObjekte();
+}
+
+void TfrmDM::dsetPruefungen2NewRecord(DataSet& d)
+{
+    d.fieldByName(QStringLiteral("OBJEKTE_ID")).setValue(dsetObjekte->fieldByName(QStringLiteral("ID")).value());
+    const QDate today = Clock::today();
+    d.fieldByName(QStringLiteral("DATUM")).setAsDateTime(fb::wallClock(today));
+    // QDate::addMonths keeps the day, or takes the month's last day where it does not exist
+    d.fieldByName(QStringLiteral("NEXT_DATUM")).setAsDateTime(fb::wallClock(today.addMonths(12)));
+}
+
+void TfrmDM::dsetPruefungen2AfterPost(DataSet&)
+{
+    if (frmMain)
+        frmMain->fillCbPruefungen();
+}
+
+void TfrmDM::dsetAuftragnehmerCalcFields(DataSet& d)
+{
+    d.fieldByName(QStringLiteral("PlzOrt"))
+        .setValue(d.fieldByName(QStringLiteral("PLZ")).asString() + QLatin1Char(' ') + d.fieldByName(QStringLiteral("ORT")).asString());
+}

@@ -1,0 +1,157 @@
+#include "app/core/clock.h"
+#include "common/dm_fixture.h"
+
+using ds::State;
+
+namespace {
+
+class MasterData : public DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        load(QStringLiteral("masterdata.sql"));
+        dm->dsetKunden->close();
+        dm->dsetAuftragnehmer->close();
+        dm->dsetAuftragnehmer->open();
+        dm->dsetKunden->open();
+        dm->dsetObjekte->open();
+        dm->dsetPruefungen->open();
+        dm->dsetPruefungen2->open();
+    }
+    static QStringList column(ds::DataSet* d, const char* field)
+    {
+        QStringList out;
+        const int f = d->fieldByName(QString::fromLatin1(field)).index();
+        for (int i = 0; i < d->recordCount(); ++i)
+            out << d->rowValue(i, f).toString();
+        return out;
+    }
+};
+
+TEST_F(DataModuleTest, WithoutCustomersTheDetailsAreOpenAndEmpty)
+{
+    for (ds::DataSet* d : {dm->dsetKunden, dm->dsetObjekte, dm->dsetPruefungen, dm->dsetPruefungen2}) {
+        EXPECT_TRUE(d->isActive()) << d->name().toStdString();
+        EXPECT_TRUE(d->isEmpty()) << d->name().toStdString();
+    }
+    EXPECT_FALSE(dm->dsetDbSettings->isActive());
+    EXPECT_EQ(dm->dsetAuftragnehmer->fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Auftraggeber..."));
+}
+
+TEST_F(MasterData, ListsInGermanOrderWithInactiveRecordsAndFollowsTheMaster)
+{
+    EXPECT_EQ(column(dm->dsetKunden, "NAME"), (QStringList{"Apotheke am Markt", "Ärztehaus", "Zimmerei Holz"}));
+    EXPECT_TRUE(dm->dsetKunden->locate(QStringLiteral("ID"), 1));
+    EXPECT_EQ(column(dm->dsetObjekte, "NAME"), (QStringList{"Büro", "Werkstatt"}));
+    EXPECT_TRUE(dm->dsetObjekte->locate(QStringLiteral("ID"), 10));
+    EXPECT_EQ(column(dm->dsetPruefungen, "BEZEICHNUNG"), (QStringList{"B Frühjahr", "A Herbst"}));
+    EXPECT_EQ(column(dm->dsetPruefungen2, "BEZEICHNUNG"), (QStringList{"A Herbst", "B Frühjahr"}));
+    EXPECT_EQ(dm->dsetPruefungen2->fieldByName(QStringLiteral("DATUM")).displayText(), QStringLiteral("01.09.2024"));
+    EXPECT_EQ(dm->dsetPruefungen->fieldByName(QStringLiteral("DATUM")).displayText(), QStringLiteral("01.03.2024 00:00"));
+    dm->dsetPruefungen->refresh();
+    EXPECT_EQ(dm->dsetPruefungen->recordCount(), 2);
+    dm->dsetKunden->first();
+    EXPECT_EQ(column(dm->dsetObjekte, "NAME"), (QStringList{"Filiale"}));
+    EXPECT_TRUE(dm->dsetPruefungen->isEmpty());
+}
+
+TEST_F(MasterData, NewInspectionDates)
+{
+    struct Case {
+        QDate today, next;
+    } cases[] = {
+        {QDate(2024, 2, 29), QDate(2025, 2, 28)},
+        {QDate(2024, 3, 15), QDate(2025, 3, 15)},
+        {QDate(2023, 12, 31), QDate(2024, 12, 31)},
+    };
+    dm->dsetKunden->locate(QStringLiteral("ID"), 1);
+    dm->dsetObjekte->locate(QStringLiteral("ID"), 10);
+    for (const Case& c : cases) {
+        Clock::setSource([&] { return QDateTime(c.today, QTime(17, 45), Qt::UTC); });
+        dm->dsetPruefungen2->append();
+        EXPECT_EQ(dm->dsetPruefungen2->fieldByName(QStringLiteral("OBJEKTE_ID")).asInteger(), 10);
+        EXPECT_EQ(dm->dsetPruefungen2->fieldByName(QStringLiteral("DATUM")).asDateTime(), QDateTime(c.today, QTime(0, 0), Qt::UTC));
+        EXPECT_EQ(dm->dsetPruefungen2->fieldByName(QStringLiteral("NEXT_DATUM")).asDateTime(), QDateTime(c.next, QTime(0, 0), Qt::UTC));
+        dm->dsetPruefungen2->cancel();
+    }
+    Clock::setSource(nullptr);
+}
+
+TEST_F(MasterData, AfterPostRefillsTheMainWindowListsOnlyWhileItExists)
+{
+    dm->dsetKunden->edit();
+    dm->dsetKunden->fieldByName(QStringLiteral("ORT")).setAsString(QStringLiteral("Köln"));
+    dm->dsetKunden->post();
+    dm->setFrmMain(&mainWindow);
+    dm->dsetKunden->append();
+    dm->dsetKunden->fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Neukunde"));
+    dm->dsetKunden->post();
+    dm->dsetObjekte->append();
+    EXPECT_EQ(dm->dsetObjekte->fieldByName(QStringLiteral("KUNDEN_ID")).asInteger(), 51);
+    dm->dsetObjekte->fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Lager"));
+    dm->dsetObjekte->post();
+    EXPECT_EQ(mainWindow.calls, (QStringList{"fillCbKunden", "fillCbObjekte"}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OBJEKTE WHERE KUNDEN_ID = 51 AND AKTIV = 1 AND NAME2 IS NULL")), 1);
+    dm->setFrmMain(nullptr);
+}
+
+TEST_F(MasterData, RefusedPostShowsTheDatabaseTextAndKeepsTheRecord)
+{
+    dm->dsetKunden->append();
+    EXPECT_THROW(dm->dsetKunden->post(), ds::Abort);
+    EXPECT_EQ(dm->dsetKunden->state(), State::Insert);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QStringLiteral("\"KUNDEN\".\"NAME\"")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KUNDEN")), 3);
+    // a new object without a current customer fails on the foreign key the same way
+    dm->dsetKunden->cancel();
+}
+
+TEST_F(MasterData, DeletingACustomerRemovesEverythingBelowIt)
+{
+    dm->dsetKunden->locate(QStringLiteral("ID"), 1);
+    dm->dsetKunden->remove();
+    for (const char* table : {"OBJEKTE", "PRUEFUNGEN", "PRUEFLINGE", "PRUEFSCHRITTE"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))), table == QByteArray("OBJEKTE") ? 1 : 0)
+            << table;
+    EXPECT_EQ(dm->dsetKunden->recordCount(), 2);
+}
+
+TEST_F(MasterData, ContractorPlzOrtAlwaysHasTheBlank)
+{
+    struct Case {
+        const char* plz;
+        const char* ort;
+        const char* plzOrt;
+    } cases[] = {{"12345", "Berlin", "12345 Berlin"}, {"12345", "", "12345 "}, {"", "", " "}, {"", "Bonn", " Bonn"}};
+    ds::DataSet& a = *dm->dsetAuftragnehmer;
+    for (const Case& c : cases) {
+        a.edit();
+        a.fieldByName(QStringLiteral("PLZ")).setAsString(QString::fromLatin1(c.plz));
+        a.fieldByName(QStringLiteral("ORT")).setAsString(QString::fromLatin1(c.ort));
+        EXPECT_EQ(a.fieldByName(QStringLiteral("PlzOrt")).asString(), QString::fromLatin1(c.plzOrt));
+        a.post();
+        EXPECT_EQ(a.fieldByName(QStringLiteral("PlzOrt")).asString(), QString::fromLatin1(c.plzOrt));
+    }
+    EXPECT_THROW(a.remove(), ds::DataError);
+}
+
+TEST_F(MasterData, SettingsTableRefusesADuplicateKey)
+{
+    ds::DataSet& s = *dm->dsetDbSettings;
+    s.open();
+    for (int round = 0; round < 2; ++round) {
+        s.append();
+        s.fieldByName(QStringLiteral("ID")).setAsInteger(1);
+        s.fieldByName(QStringLiteral("WERT")).setAsString(QStringLiteral("x"));
+        if (round == 0)
+            s.post();
+        else
+            EXPECT_THROW(s.post(), ds::Abort);
+    }
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SETTINGS")), 1);
+}
+
+} // namespace
