@@ -15,6 +15,8 @@ TfrmDM::TfrmDM(QObject* parent) : QObject(parent), Transaction(&Database)
     connect(&Database, &fb::Connection::afterDisconnect, this, &TfrmDM::DatabaseAfterDisconnect);
     DataModuleCreate();
     createMasterDataSets();
+    createPruefDataSets();
+    createReportDataSets();
 }
 
 TfrmDM::~TfrmDM()
@@ -25,7 +27,9 @@ TfrmDM::~TfrmDM()
 void TfrmDM::DataModuleCreate()
 {
     Database.close();
+    FFirebirdExt = std::make_unique<TFirebirdExt>(&Database, &Transaction);
     FSettings = std::make_unique<TSettings>();
+    FGrenzwerte = std::make_unique<TGrenzwerte>(&Database, &Transaction);
 
     fb::ConnectParams p;
     p.user = FSettings->DbUser();
@@ -43,7 +47,9 @@ void TfrmDM::DataModuleDestroy()
 {
     // Closing rolls back an open transaction; every saved change is committed already.
     Database.close();
+    FGrenzwerte.reset();
     FSettings.reset();
+    FFirebirdExt.reset();
 }
 
 QString TfrmDM::attachFailureText(const QString& path, const QString& engineText)
@@ -101,6 +107,8 @@ void TfrmDM::openDataSets()
     dsetObjekte->open();
     dsetPruefungen->open();
     dsetPruefungen2->open();
+    openPruefDataSets();
+    openReportDataSets();
 }
 
 void TfrmDM::DatabaseAfterConnect()

@@ -5,6 +5,8 @@
 #include "app/core/settings.h"
 #include "data/dataset/dataset.h"
 #include "data/dataset/query.h"
+#include "data/tfirebirdext.h"
+#include "data/tgrenzwerte.h"
 #include "data/windows.h"
 #include "db/fb/fbapi.h"
 
@@ -72,6 +74,37 @@ public:
     void dsetPruefungen2AfterPost(ds::DataSet& d);
     void dsetAuftragnehmerCalcFields(ds::DataSet& d);
 
+    // -- test items, limit values and measurements (frmdm_pruefung.cpp)
+    TFirebirdExt& FirebirdExt() { return *FFirebirdExt; }
+    TRecGrenzwert GetGrenzwert(int index) const { return FGrenzwerte->GetGrenzwert(index); }
+    double GetGrenzwertValue(int index) const { return FGrenzwerte->GetValue(index); }
+    void SetGrenzwertValue(int index, double value) { FGrenzwerte->SetValue(index, value); }
+    TGrenzwerte& Grenzwerte() { return *FGrenzwerte; }
+
+    ds::DataSet* dsetPrueflinge = nullptr;
+    ds::DataSource* dsrcPrueflinge = nullptr;
+    ds::DataSet* dsetPruefschritte = nullptr;
+    ds::DataSource* dsrcPruefschritte = nullptr;
+    ds::DataSet* dsetPruefschrittVorher = nullptr;
+    ds::DataSet* dsetPruefschrittLetzter = nullptr;
+    ds::DataSource* dsrcPruefschrittVorher = nullptr;
+
+    // -- inspection statistics and report data (frmdm_report.cpp)
+    ds::DataSet* dsetAnzahlPrueflinge = nullptr;
+    ds::DataSource* dsrcAnzahlPrueflinge = nullptr;
+    ds::DataSet* dsetPrueflingeGemessen = nullptr;
+    ds::DataSource* dsrcPrueflingeGemessen = nullptr;
+    ds::DataSet* dsetPrueflingeBestanden = nullptr;
+    ds::DataSource* dsrcPrueflingeBestanden = nullptr;
+    ds::DataSet* dsetReportEinzel = nullptr;
+    ds::DataSet* dsetReportGesamt = nullptr;
+    ds::DataSet* dsetGrenzwert1 = nullptr;
+    ds::DataSet* dsetGrenzwert2 = nullptr;
+    ds::DataSet* dsetGrenzwert3 = nullptr;
+    ds::DataSet* dsetGrenzwert4 = nullptr;
+    ds::DataSet* dsetGrenzwert5 = nullptr;
+    ds::DataSource* dsrcGrenzwert1 = nullptr;
+
 public slots:
     void DatabaseAfterConnect();
     void DatabaseAfterDisconnect();
@@ -82,8 +115,15 @@ private:
     // Opens the data sets in their fixed order once the transaction runs.
     void openDataSets();
     void createMasterDataSets();
+    // Created with the module after the master data sets; opened by Connect after them.
+    void createPruefDataSets();   // frmdm_pruefung.cpp
+    void openPruefDataSets();
+    void createReportDataSets();  // frmdm_report.cpp
+    void openReportDataSets();
 
     std::unique_ptr<TSettings> FSettings;
+    std::unique_ptr<TFirebirdExt> FFirebirdExt;
+    std::unique_ptr<TGrenzwerte> FGrenzwerte;
     bool FFormValid = false;
     QString FPrueflingeSortDir;
     QString FPrueflingeSortField;
