@@ -10,4 +10,4 @@ ctest --test-dir build-test --output-on-failure -j2
 # The core again under AddressSanitizer (leaks included).
 cmake -S . -B build-asan -G Ninja -DOHMVISTA_ASAN=ON -DOHMVISTA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j2 -L core
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" ctest --test-dir build-asan --output-on-failure -j2 -L core

@@ -32,8 +32,10 @@ DataSet::~DataSet()
     setMasterSource(nullptr);
     for (DataSource* s : m_sources)
         s->m_dataSet = nullptr;
-    for (DataSet* d : m_details)
+    for (DataSet* d : m_details) {
         d->m_master = nullptr;
+        d->m_masterDataSet = nullptr;
+    }
 }
 
 void DataSet::onConnectionClosing()
@@ -119,13 +121,14 @@ void DataSet::setGenerator(const QString& sequence, const QString& keyField)
 
 void DataSet::setMasterSource(DataSource* master)
 {
-    if (m_master && m_master->dataSet()) {
-        auto& d = m_master->dataSet()->m_details;
+    if (m_masterDataSet) {
+        auto& d = m_masterDataSet->m_details;
         d.erase(std::remove(d.begin(), d.end(), this), d.end());
     }
     m_master = master;
-    if (m_master && m_master->dataSet())
-        m_master->dataSet()->m_details.push_back(this);
+    m_masterDataSet = master ? master->dataSet() : nullptr;
+    if (m_masterDataSet)
+        m_masterDataSet->m_details.push_back(this);
 }
 
 void DataSet::setParam(int index, const fb::Value& v)
@@ -884,13 +887,20 @@ void DataSource::setDataSet(DataSet* dset)
 {
     if (m_dataSet == dset)
         return;
+    std::vector<DataSet*> details;
     if (m_dataSet) {
         auto& v = m_dataSet->m_sources;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        for (DataSet* d : m_dataSet->m_details)
+            if (d->m_master == this)
+                details.push_back(d);
     }
     m_dataSet = dset;
     if (m_dataSet)
         m_dataSet->m_sources.push_back(this);
+    // details follow the data set now behind this source
+    for (DataSet* d : details)
+        d->setMasterSource(this);
     // controls see the new data set at once
     deliver(int(DataSet::Event::ActiveChange), nullptr);
     deliver(int(DataSet::Event::DataSetChange), nullptr);

@@ -172,6 +172,7 @@ private:
     QString m_genSequence, m_genKeyField;
     bool m_autoCommit = true;
     DataSource* m_master = nullptr;
+    DataSet* m_masterDataSet = nullptr; // whose detail list holds this one
     QStringList m_paramNames;
     std::vector<fb::Value> m_params;
     bool m_filtered = false;
