@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class TfrmDM : public QObject {
     Q_OBJECT
@@ -104,6 +105,16 @@ public:
     ds::DataSet* dsetGrenzwert4 = nullptr;
     ds::DataSet* dsetGrenzwert5 = nullptr;
     ds::DataSource* dsrcGrenzwert1 = nullptr;
+
+    void dsetPrueflingeGemessenCalcFields(ds::DataSet& d);
+    void dsetReportCalcFields(ds::DataSet& d);
+    // Accept comes in true; the filter mode is the data set's tag (0 all, 1 passed, 2 failed).
+    void dsetReportGesamtFilterRecord(ds::DataSet& d, bool& Accept);
+    // Reads the inspection statistics again: closes both counts and, when an inspection
+    // is given, opens them for it (with none they stay closed and show nothing).
+    void refreshPrueflingeGemessen(std::optional<int> pruefungId);
+    // Opens those of dsetGrenzwert1 ... dsetGrenzwert5 that are not open yet.
+    void openGrenzwertDataSets();
 
 public slots:
     void DatabaseAfterConnect();
