@@ -188,6 +188,8 @@ TEST(Attach, FailuresReportFirebirdText)
     } cases[] = {
         {missing, QStringLiteral("I/O error during \"open\" operation for file")},
         {notDb, QStringLiteral("is not a valid database")},
+        // never a network attachment, whatever the name looks like
+        {QStringLiteral("localhost:") + missing, QString()},
     };
     for (const Case& c : cases) {
         Connection conn;

@@ -217,6 +217,9 @@ void Connection::attach(bool create)
         if (!m_params.password.isEmpty())
             dpb->insertString(&st, isc_dpb_password, m_params.password.toLatin1().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, m_params.charset.toLatin1().constData());
+        // Only the engine inside this process: a name like "host:file" must never reach
+        // the network client.
+        dpb->insertString(&st, isc_dpb_config, "Providers = Engine12");
         if (create) {
             dpb->insertInt(&st, isc_dpb_sql_dialect, m_params.dialect);
             dpb->insertString(&st, isc_dpb_set_db_charset, m_params.charset.toLatin1().constData());
