@@ -1,7 +1,39 @@
+#include "app/gui/appresources.h"
+#include "app/gui/qtdialogs.h"
+#include "data/frmdm.h"
+#include "db/core/firststart.h"
+#include "db/fb/fbapi.h"
+#include "ui/frmmain.h"
+
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char** argv)
 {
+    // The embedded engine reads its environment at the first call.
+    fb::ensureEmbeddedEnvironment();
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Ohmvista"));
+    QApplication::setOrganizationName(QStringLiteral("Morlex"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    initAppResources();
+
+    QtDialogs qtDialogs;
+    setDialogs(&qtDialogs);
+
+    frmDM = new TfrmDM;
+    ensureFirstStartDatabase(frmDM->Settings());
+    // The constructor connects; it publishes itself as frmMain before that.
+    auto* mainWindow = new TfrmMain;
+    mainWindow->show();
+
+    const int rc = QApplication::exec();
+
+    // Reverse order: the main window stores the selection while still connected, the
+    // data module closes the connection last.
+    delete mainWindow;
+    delete frmDM;
+    frmDM = nullptr;
+    setDialogs(nullptr);
+    return rc;
 }

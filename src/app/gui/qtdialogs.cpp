@@ -1,0 +1,144 @@
+#include "app/gui/qtdialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QWidget>
+#include <utility>
+
+namespace {
+
+const std::pair<int, QMessageBox::StandardButton> kButtons[] = {
+    {IDialogs::Ok, QMessageBox::Ok},
+    {IDialogs::Cancel, QMessageBox::Cancel},
+    {IDialogs::Yes, QMessageBox::Yes},
+    {IDialogs::No, QMessageBox::No},
+};
+
+QMessageBox::Icon toQtIcon(IDialogs::Icon icon)
+{
+    switch (icon) {
+    case IDialogs::Information: return QMessageBox::Information;
+    case IDialogs::Warning: return QMessageBox::Warning;
+    case IDialogs::Error: return QMessageBox::Critical;
+    case IDialogs::Question: return QMessageBox::Question;
+    case IDialogs::NoIcon: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString captionOrAppName(const QString& caption)
+{
+    return caption.isEmpty() ? QApplication::applicationName() : caption;
+}
+
+} // namespace
+
+QString QtDialogs::normalizeLineBreaks(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+QWidget* QtDialogs::ownerWidget(QObject* parent)
+{
+    if (auto* w = qobject_cast<QWidget*>(parent))
+        return w->window();
+    return QApplication::activeWindow();
+}
+
+int QtDialogs::message(QObject* parent, const QString& text, const QString& caption, Icon icon, int buttons,
+                       int defaultButton)
+{
+    if (buttons == NoButton)
+        buttons = Ok;
+    QMessageBox box(toQtIcon(icon), captionOrAppName(caption), normalizeLineBreaks(text), QMessageBox::NoButton,
+                    ownerWidget(parent));
+    for (const auto& [ours, qt] : kButtons) {
+        if (!(buttons & ours))
+            continue;
+        QPushButton* b = box.addButton(qt);
+        if (ours == defaultButton)
+            box.setDefaultButton(b);
+    }
+    if (buttons & Cancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons == Ok)
+        box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    for (const auto& [ours, qt] : kButtons)
+        if (qt == clicked)
+            return ours;
+    return (buttons & Cancel) ? Cancel : Ok;
+}
+
+void QtDialogs::beep()
+{
+    QApplication::beep();
+}
+
+void QtDialogs::exclamation()
+{
+    QApplication::beep();
+}
+
+static QString runFileDialog(QObject* parent, const IDialogs::FileRequest& req, bool save)
+{
+    QFileDialog dlg(QtDialogs::ownerWidget(parent), req.title, req.directory, req.filter);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!req.defaultSuffix.isEmpty())
+        dlg.setDefaultSuffix(req.defaultSuffix);
+    if (save && !req.confirmOverwrite)
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!req.proposedName.isEmpty())
+        dlg.selectFile(req.proposedName);
+    if (dlg.exec() != QDialog::Accepted)
+        return QString();
+    return dlg.selectedFiles().value(0);
+}
+
+QString QtDialogs::openFile(QObject* parent, const FileRequest& req)
+{
+    return runFileDialog(parent, req, false);
+}
+
+QString QtDialogs::saveFile(QObject* parent, const FileRequest& req)
+{
+    return runFileDialog(parent, req, true);
+}
+
+QString QtDialogs::chooseFolder(QObject* parent, const QString& title, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(ownerWidget(parent), title, start);
+}
+
+bool QtDialogs::print(QObject* parent, PrintRequest& req)
+{
+    QPrinter printer;
+    if (!req.printerName.isEmpty())
+        printer.setPrinterName(req.printerName);
+    printer.setCopyCount(qMax(1, req.copies));
+    QPrintDialog dlg(&printer, ownerWidget(parent));
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dlg.setMinMax(req.minPage, req.maxPage);
+    dlg.setFromTo(req.fromPage, req.toPage);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        req.fromPage = printer.fromPage();
+        req.toPage = printer.toPage();
+    } else {
+        req.fromPage = req.minPage;
+        req.toPage = req.maxPage;
+    }
+    req.copies = printer.copyCount();
+    req.printerName = printer.printerName();
+    return true;
+}

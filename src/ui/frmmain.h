@@ -1,0 +1,140 @@
+#pragma once
+// The main window: selection of customer, object and inspection, the menu bar with the
+// connection commands and the visual styles, and the connection state in the status bar.
+#include "data/windows.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QWidget;
+
+class TfrmMain : public QMainWindow, public IMainWindow {
+    Q_OBJECT
+public:
+    // Connects to the database and restores the last selection; needs frmDM.
+    explicit TfrmMain(QWidget* parent = nullptr);
+    // Stores the selection and the style while the database is still connected.
+    ~TfrmMain() override;
+
+    // Menu bar.
+    QMenu* Datei1;
+    QAction* Ende1;
+    QMenu* Bearbeiten1;
+    QAction* Kunden1;
+    QAction* Objekte1;
+    QAction* Prfungen1;
+    QAction* N1;
+    QAction* Auftragnehmer1;
+    QAction* AktuellenBerichterzeugen1;
+    QMenu* Ansicht1;
+    QMenu* Einstellungen1;
+    QAction* Prflinge1;
+    QMenu* Datenbank1;
+    QAction* Verbindung1;
+    QAction* Neu1;
+    QAction* N3;
+    QAction* Verbinden1;
+    QAction* Trennen1;
+    QAction* N4;
+    QAction* Backup1;
+    QMenu* Hilfe1;
+    QAction* OhmvistaHilfe1;
+    QAction* N2;
+    QAction* Info1;
+
+    // Selection bar.
+    QWidget* panelTop;
+    QLabel* Label9;
+    QComboBox* cbKunden;
+    QLabel* Label10;
+    QComboBox* cbObjekte;
+    QLabel* Label1;
+    QComboBox* cbPruefungen;
+
+    // Test item area.
+    QFrame* panelPrueflinge;
+    QWidget* panelCenter;
+    QLabel* Label8;
+    QPushButton* btnSuchen;
+    QLineEdit* editLocate;
+    QPushButton* btnWeiterSuchen;
+
+    // Status bar panels: connection state, database path.
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+    QString statusText(int panel) const;
+
+    QStringList FStyleNames;
+    int FCurrentStyleNum = 0;
+    bool FPrueflingLocate = false;
+
+    // Restores the stored selection when the database is connected.
+    void Init2();
+
+    // IMainWindow
+    void setStatusText(int panel, const QString& text) override;
+    void clearSelectionLists() override;
+    void fillCbKunden() override;
+    void fillCbObjekte() override;
+    void fillCbPruefungen() override;
+    std::optional<int> selectedObjektId() const override;
+    std::optional<int> selectedPruefungId() const override;
+    std::optional<int> selectedKundeId() const;
+
+    virtual void selectCbKunden(int id);
+    virtual void selectCbObjekte(int id);
+    virtual void selectCbPruefungen(int id);
+    virtual void showPrueflinge();
+    virtual void setPrueflingeGemessen();
+    virtual void locateKunde();
+    virtual void locateObjekt();
+    virtual void locatePruefling();
+
+    // The help page's address and the way it is opened; tests replace the opener.
+    static QUrl helpUrl();
+    using UrlOpener = std::function<void(const QUrl&)>;
+    static void setUrlOpener(UrlOpener opener);
+
+public slots:
+    void Ende1Click();
+    void Kunden1Click();
+    void Objekte1Click();
+    void Prfungen1Click();
+    void Auftragnehmer1Click();
+    void AktuellenBerichterzeugen1Click();
+    void Ansicht1Click(QAction* sender);
+    void Prflinge1Click();
+    void Verbindung1Click();
+    void Neu1Click();
+    void Verbinden1Click();
+    void Trennen1Click();
+    void Backup1Click();
+    void OhmvistaHilfe1Click();
+    void Info1Click();
+    void btnSuchenClick();
+    void btnWeiterSuchenClick();
+
+protected:
+    // Opens the customers, objects and inspections data sets for the restored selection.
+    virtual void openSelectionDataSets();
+
+private:
+    void createMenus();
+    void createPanels();
+    void createStatusBar();
+    void FormCreate();
+    void initMainWindow();
+    void FormDestroy();
+};
+
+// The program's one main window; null before it is created and after it is gone.
+extern TfrmMain* frmMain;
