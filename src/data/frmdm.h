@@ -89,6 +89,38 @@ public:
     ds::DataSet* dsetPruefschrittVorher = nullptr;
     ds::DataSet* dsetPruefschrittLetzter = nullptr;
     ds::DataSource* dsrcPruefschrittVorher = nullptr;
+    std::unique_ptr<ds::Query> qryCheckPruefling;
+    std::unique_ptr<ds::Query> qryCheckPruefschritt;
+
+    // Rebuilds the test item select from the sort state and reopens it for the chosen
+    // object. A sort field that is no column of PRUEFLINGE, or a direction other than
+    // "ASC"/"DESC", raises DataError and leaves the data set as it was.
+    void setPrueflingeSQL();
+    // Other test items of the object with this number; -1 when the query gives no row.
+    int checkPruefling(int Id, int ObjekteId, const QString& Nummer);
+    // Measurements of the test item in the inspection; -1 when the query gives no row.
+    int checkPruefschritt(int PrueflingId, int PruefungId);
+    // Visual and functional check passed and no judged value failed (by field name).
+    bool calcPruefungBestanden(ds::DataSet& d);
+
+    void dsetPrueflingeAfterOpen(ds::DataSet& d);
+    void dsetPrueflingeAfterScroll(ds::DataSet& d);
+    void dsetPrueflingeNewRecord(ds::DataSet& d);
+    void dsetPrueflingeBeforePost(ds::DataSet& d);
+    void dsetPrueflingeAfterPost(ds::DataSet& d);
+    void dsetPrueflingeGRENZWERT0Change(ds::Field& f);
+    void dsetPrueflingeLAENGEChange(ds::Field& f);
+    void dsrcPrueflingeStateChange(ds::DataSource& s);
+
+    void dsetPruefschritteNewRecord(ds::DataSet& d);
+    void dsetPruefschritteCalcFields(ds::DataSet& d);
+    void dsetPruefschritteUpDateGemessen(ds::DataSet& d);
+    void dsrcPruefschritteStateChange(ds::DataSource& s);
+    void dsetPruefschritteSCHUTZLEITWIDERSTANDChange(ds::Field& f);
+    void dsetPruefschritteISOLATIONSPRUEFUNGChange(ds::Field& f);
+    void dsetPruefschritteERSATZABLEITSTROMChange(ds::Field& f);
+    void dsetPruefschritteDIFFERENZSTROMChange(ds::Field& f);
+    void dsetPruefschritteBERUEHRUNGSTROMChange(ds::Field& f);
 
     // -- inspection statistics and report data (frmdm_report.cpp)
     ds::DataSet* dsetAnzahlPrueflinge = nullptr;

@@ -1,6 +1,518 @@
 // Test items, limit values and evaluation, measurement records.
+#include "app/core/clock.h"
+#include "app/core/dialogs.h"
 #include "data/frmdm.h"
 
-void TfrmDM::createPruefDataSets() {}
+#include <cmath>
 
-void TfrmDM::openPruefDataSets() {}
+using ds::DataSet;
+using ds::DataSource;
+using ds::Field;
+using ds::FieldType;
+using ds::State;
+
+namespace {
+
+QString lit(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+const QStringList& prueflingeColumns()
+{
+    static const QStringList c = lit("ID,BEZEICHNUNG,NUMMER,SCHUTZKLASSE,ORT,PRUEFINTERVAL,OBJEKTE_ID,GRENZWERT0,"
+                                     "SERIENNR,HERSTELLER,BEMERKUNG,VARIABEL,LAENGE")
+                                     .split(QLatin1Char(','));
+    return c;
+}
+
+const QStringList& pruefschritteColumns()
+{
+    static const QStringList c = lit("PRUEFLINGE_ID,PRUEFUNGEN_ID,PRUEFDATUM,SICHTPRUEFUNG_BESTANDEN,"
+                                     "SCHUTZLEITWIDERSTAND,SCHUTZLEITWIDERSTAND_BESTANDEN,ISOLATIONSPRUEFUNG,"
+                                     "ISOLATIONSPRUEFUNG_BESTANDEN,ERSATZABLEITSTROM,ERSATZABLEITSTROM_BESTANDEN,"
+                                     "DIFFERENZSTROM,DIFFERENZSTROM_BESTANDEN,BERUEHRUNGSTROM,BERUEHRUNGSTROM_BESTANDEN,"
+                                     "FUNKTIONSPRUEFUNG_BESTANDEN,BEMERKUNG")
+                                     .split(QLatin1Char(','));
+    return c;
+}
+
+const char* const kWertFlags[] = {"SCHUTZLEITWIDERSTAND_BESTANDEN", "ISOLATIONSPRUEFUNG_BESTANDEN",
+                                  "ERSATZABLEITSTROM_BESTANDEN", "DIFFERENZSTROM_BESTANDEN", "BERUEHRUNGSTROM_BESTANDEN"};
+
+// A data rule refuses: its sound, its message, then the operation is abandoned silently.
+[[noreturn]] void refuse(bool exclamation, const QString& text)
+{
+    if (exclamation)
+        dialogs().exclamation();
+    else
+        dialogs().beep();
+    dialogs().message(nullptr, text);
+    throw ds::Abort();
+}
+
+// Protective conductor limit for a cable length: 0,30 Ohm up to 5 m, then 0,10 Ohm per
+// further 7,5 m, at most 1,00 Ohm.
+fb::Decimal grenzwertFuerLaenge(const fb::Value& laenge)
+{
+    qint64 hundredths = 30;
+    if (!laenge.isNull()) {
+        const long double l = laenge.toDouble();
+        if (l > 5) {
+            const double v = double(((l - 5) / 7.5L) * 0.1L + 0.3L);
+            const long double x = (long double)v * 100;
+            const long double lower = std::floor(x);
+            long double r;
+            // v is a binary approximation: a value within 1e-9 of a half hundredth is
+            // taken as exactly half-way and goes to the even hundredth
+            if (std::fabs(x - lower - 0.5L) <= 1e-9L)
+                r = std::fmod(lower, 2.0L) == 0 ? lower : lower + 1;
+            else
+                r = std::round(x);
+            hundredths = r > 100 ? 100 : qint64(r);
+        }
+    }
+    return fb::Decimal(hundredths * 100, 4);
+}
+
+// Which limit of an entry judges a value for a protection class.
+enum class Limit { Wert, WertI, WertII, WertIII, Unchanged };
+
+struct Rule {
+    int entry;
+    Limit forClass[4]; // "I", "II", "III", any other text
+    bool minimum;      // passed when value >= limit, else value <= limit
+};
+
+const Rule kSchutzleiter{0, {Limit::Wert, Limit::Wert, Limit::Wert, Limit::Wert}, false};
+const Rule kIsolation{1, {Limit::WertI, Limit::WertII, Limit::WertIII, Limit::Wert}, true};
+const Rule kErsatzableit{2, {Limit::WertI, Limit::WertII, Limit::Wert, Limit::Wert}, false};
+const Rule kDifferenz{3, {Limit::WertI, Limit::WertII, Limit::Unchanged, Limit::Unchanged}, false};
+const Rule kBeruehrung{4, {Limit::Wert, Limit::Wert, Limit::Wert, Limit::Wert}, false};
+
+void judge(TfrmDM& dm, Field& value, const Rule& rule)
+{
+    Field& flag = value.dataSet()->fieldByName(value.name() + QStringLiteral("_BESTANDEN"));
+    if (value.isNull()) {
+        flag.clear();
+        return;
+    }
+    const QString klasse = dm.dsetPrueflinge->fieldByName(QStringLiteral("SCHUTZKLASSE")).asString();
+    const int c = klasse == QLatin1String("I") ? 0 : klasse == QLatin1String("II") ? 1 : klasse == QLatin1String("III") ? 2 : 3;
+    const TRecGrenzwert g = dm.GetGrenzwert(rule.entry);
+    double limit = 0;
+    switch (rule.forClass[c]) {
+    case Limit::Unchanged:
+        return;
+    case Limit::Wert:
+        limit = g.Wert;
+        break;
+    case Limit::WertI:
+        limit = g.Wert_I;
+        break;
+    case Limit::WertII:
+        limit = g.Wert_II;
+        break;
+    case Limit::WertIII:
+        limit = g.Wert_III;
+        break;
+    }
+    const double x = value.asFloat();
+    flag.setAsBoolean(rule.minimum ? x >= limit : x <= limit);
+}
+
+} // namespace
+
+void TfrmDM::createPruefDataSets()
+{
+    // -- test items of the chosen object
+    dsetPrueflinge = new DataSet(QStringLiteral("dsetPrueflinge"), &Database, &Transaction, this);
+    {
+        DataSet& d = *dsetPrueflinge;
+        // setPrueflingeSQL adds the object condition and the order before the first open
+        d.setSelectSQL(QStringLiteral("SELECT ") + prueflingeColumns().join(QLatin1Char(',')) + QStringLiteral(" FROM PRUEFLINGE"));
+        d.setTableStatements(QStringLiteral("PRUEFLINGE"), prueflingeColumns());
+        d.setGenerator(QStringLiteral("SEQ_PRUEFLINGE"), QStringLiteral("ID"));
+        d.addField(QStringLiteral("ID"), FieldType::Integer);
+        d.addField(QStringLiteral("BEZEICHNUNG"), FieldType::Text).setSize(50);
+        d.addField(QStringLiteral("NUMMER"), FieldType::Decimal).setScale(0);
+        d.addField(QStringLiteral("SCHUTZKLASSE"), FieldType::Text).setSize(10);
+        d.addField(QStringLiteral("ORT"), FieldType::Text).setSize(50);
+        d.addField(QStringLiteral("PRUEFINTERVAL"), FieldType::Integer);
+        d.addField(QStringLiteral("OBJEKTE_ID"), FieldType::Integer);
+        d.addField(QStringLiteral("GRENZWERT0"), FieldType::Decimal)
+            .setScale(4)
+            .setDisplayFormat(QStringLiteral("#,##0.00"))
+            .setEditFormat(QStringLiteral("0.00"))
+            .setDefaultExpression(QStringLiteral("0,3000"))
+            .setOnChange([this](Field& f) { dsetPrueflingeGRENZWERT0Change(f); });
+        d.addField(QStringLiteral("SERIENNR"), FieldType::Text).setSize(80);
+        d.addField(QStringLiteral("HERSTELLER"), FieldType::Text).setSize(80);
+        d.addField(QStringLiteral("BEMERKUNG"), FieldType::Text).setSize(80);
+        d.addField(QStringLiteral("VARIABEL"), FieldType::Boolean).setDefaultExpression(QStringLiteral("False"));
+        d.addField(QStringLiteral("LAENGE"), FieldType::Decimal)
+            .setScale(4)
+            .setDisplayFormat(QStringLiteral("#,##0.0"))
+            .setEditFormat(QStringLiteral("0.0"))
+            .setOnChange([this](Field& f) { dsetPrueflingeLAENGEChange(f); });
+        d.afterOpen = [this](DataSet& x) { dsetPrueflingeAfterOpen(x); };
+        d.afterScroll = [this](DataSet& x) { dsetPrueflingeAfterScroll(x); };
+        d.onNewRecord = [this](DataSet& x) { dsetPrueflingeNewRecord(x); };
+        d.beforePost = [this](DataSet& x) { dsetPrueflingeBeforePost(x); };
+        d.afterPost = [this](DataSet& x) { dsetPrueflingeAfterPost(x); };
+    }
+    dsrcPrueflinge = new DataSource(dsetPrueflinge, this);
+    dsrcPrueflinge->setAutoEdit(false);
+    dsrcPrueflinge->onStateChange = [this](DataSource& s) { dsrcPrueflingeStateChange(s); };
+
+    // -- measurements of the current test item, newest first
+    const QStringList& pc = pruefschritteColumns();
+    const QString pcList = pc.join(QLatin1Char(','));
+    dsetPruefschritte = new DataSet(QStringLiteral("dsetPruefschritte"), &Database, &Transaction, this);
+    {
+        DataSet& d = *dsetPruefschritte;
+        d.setSelectSQL(QStringLiteral("SELECT ") + pcList
+                       + QStringLiteral(" FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID =:ID ORDER BY PRUEFDATUM DESC"));
+        QStringList params, sets;
+        for (const QString& c : pc) {
+            params << QLatin1Char(':') + c;
+            // the key columns are never written: a measurement stays with its item and inspection
+            if (c != QLatin1String("PRUEFLINGE_ID") && c != QLatin1String("PRUEFUNGEN_ID"))
+                sets << c + QStringLiteral(" = :") + c;
+        }
+        const QString keyWhere = QStringLiteral(" WHERE PRUEFLINGE_ID = :OLD_PRUEFLINGE_ID AND PRUEFUNGEN_ID = :OLD_PRUEFUNGEN_ID");
+        d.setInsertSQL(QStringLiteral("INSERT INTO PRUEFSCHRITTE (%1) VALUES (%2)").arg(pc.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+        d.setUpdateSQL(QStringLiteral("UPDATE PRUEFSCHRITTE SET ") + sets.join(QStringLiteral(", ")) + keyWhere);
+        d.setDeleteSQL(QStringLiteral("DELETE FROM PRUEFSCHRITTE") + keyWhere);
+        d.setRefreshSQL(QStringLiteral("SELECT ") + pcList
+                        + QStringLiteral(" FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID =:ID"
+                                         " AND PRUEFSCHRITTE.PRUEFLINGE_ID = :OLD_PRUEFLINGE_ID"
+                                         " AND PRUEFSCHRITTE.PRUEFUNGEN_ID = :OLD_PRUEFUNGEN_ID"));
+        d.setMasterSource(dsrcPrueflinge);
+
+        auto wert = [&](const char* name, const char* label, int width, int flagWidth, std::function<void(Field&)> onChange) {
+            d.addField(lit(name), FieldType::Decimal)
+                .setScale(4)
+                .setLabel(QString::fromUtf8(label))
+                .setWidth(width)
+                .setDisplayFormat(QStringLiteral("#,##0.00"))
+                .setEditFormat(QStringLiteral("0.00"))
+                .setOnChange(std::move(onChange));
+            d.addField(lit(name) + QStringLiteral("_BESTANDEN"), FieldType::Boolean)
+                .setWidth(flagWidth)
+                .setVisible(false)
+                .setBoolTexts(QStringLiteral("Ja"), QStringLiteral("Nein"))
+                .setDefaultExpression(QStringLiteral("Nein"));
+        };
+        d.addField(QStringLiteral("PRUEFLINGE_ID"), FieldType::Integer).setVisible(false);
+        d.addField(QStringLiteral("PRUEFUNGEN_ID"), FieldType::Integer).setVisible(false);
+        d.addField(QStringLiteral("PRUEFDATUM"), FieldType::DateTime)
+            .setLabel(QStringLiteral("Prüfdatum"))
+            .setWidth(20)
+            .setDisplayFormat(QStringLiteral("dd.mm.yyyy HH:mm"))
+            .setDefaultExpression(QStringLiteral("current_timestamp"));
+        d.addField(QStringLiteral("SICHTPRUEFUNG_BESTANDEN"), FieldType::Boolean)
+            .setLabel(QStringLiteral("Sichtprüfung"))
+            .setWidth(9)
+            .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("Fehler"))
+            .setDefaultExpression(QStringLiteral("Fehler"));
+        wert("SCHUTZLEITWIDERSTAND", "Schutzleitwiderstand", 24, 17, [this](Field& f) { dsetPruefschritteSCHUTZLEITWIDERSTANDChange(f); });
+        wert("ISOLATIONSPRUEFUNG", "Isolationsprüfung", 22, 14, [this](Field& f) { dsetPruefschritteISOLATIONSPRUEFUNGChange(f); });
+        wert("ERSATZABLEITSTROM", "Ersatzableitstrom", 23, 18, [this](Field& f) { dsetPruefschritteERSATZABLEITSTROMChange(f); });
+        wert("DIFFERENZSTROM", "Differenzstrom", 24, 15, [this](Field& f) { dsetPruefschritteDIFFERENZSTROMChange(f); });
+        wert("BERUEHRUNGSTROM", "Berührungsstrom", 28, 15, [this](Field& f) { dsetPruefschritteBERUEHRUNGSTROMChange(f); });
+        d.addField(QStringLiteral("FUNKTIONSPRUEFUNG_BESTANDEN"), FieldType::Boolean)
+            .setLabel(QStringLiteral("Funktionsprüfung"))
+            .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("Fehler"))
+            .setDefaultExpression(QStringLiteral("Fehler"));
+        d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo).setVisible(false);
+        d.addCalcField(QStringLiteral("Pruefung_Bestanden"), FieldType::Boolean)
+            .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("nicht bestanden"));
+        d.onNewRecord = [this](DataSet& x) { dsetPruefschritteNewRecord(x); };
+        d.onCalcFields = [this](DataSet& x) { dsetPruefschritteCalcFields(x); };
+        d.afterPost = [this](DataSet& x) { dsetPruefschritteUpDateGemessen(x); };
+        d.afterDelete = [this](DataSet& x) { dsetPruefschritteUpDateGemessen(x); };
+    }
+    dsrcPruefschritte = new DataSource(dsetPruefschritte, this);
+    dsrcPruefschritte->onStateChange = [this](DataSource& s) { dsrcPruefschritteStateChange(s); };
+
+    // -- comparison records: the one before the current measurement, the newest of the item
+    auto vergleich = [&](const QString& name, const QString& where, DataSource* master) {
+        auto* d = new DataSet(name, &Database, &Transaction, this);
+        d->setSelectSQL(QStringLiteral("SELECT FIRST 1 ") + pcList + QStringLiteral(" FROM PRUEFSCHRITTE ") + where
+                        + QStringLiteral(" ORDER BY PRUEFDATUM DESC"));
+        d->setMasterSource(master);
+        d->addField(QStringLiteral("PRUEFLINGE_ID"), FieldType::Integer);
+        d->addField(QStringLiteral("PRUEFUNGEN_ID"), FieldType::Integer);
+        d->addField(QStringLiteral("PRUEFDATUM"), FieldType::DateTime).setDisplayFormat(QStringLiteral("dd.mm.yyyy hh:mm AMPM"));
+        d->addField(QStringLiteral("SICHTPRUEFUNG_BESTANDEN"), FieldType::Boolean)
+            .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("Fehler"));
+        for (const char* w : {"SCHUTZLEITWIDERSTAND", "ISOLATIONSPRUEFUNG", "ERSATZABLEITSTROM", "DIFFERENZSTROM", "BERUEHRUNGSTROM"}) {
+            d->addField(lit(w), FieldType::Decimal)
+                .setScale(4)
+                .setDisplayFormat(QStringLiteral("#,##0.00"))
+                .setEditFormat(QStringLiteral("0.0000"));
+            d->addField(lit(w) + QStringLiteral("_BESTANDEN"), FieldType::Boolean);
+        }
+        d->addField(QStringLiteral("FUNKTIONSPRUEFUNG_BESTANDEN"), FieldType::Boolean)
+            .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("Fehler"));
+        d->addField(QStringLiteral("BEMERKUNG"), FieldType::Memo);
+        return d;
+    };
+    dsetPruefschrittVorher = vergleich(QStringLiteral("dsetPruefschrittVorher"),
+                                       QStringLiteral("WHERE PRUEFLINGE_ID =:PRUEFLINGE_ID AND PRUEFDATUM <:PRUEFDATUM"),
+                                       dsrcPruefschritte);
+    dsetPruefschrittLetzter = vergleich(QStringLiteral("dsetPruefschrittLetzter"), QStringLiteral("WHERE PRUEFLINGE_ID =:ID"), dsrcPrueflinge);
+    dsrcPruefschrittVorher = new DataSource(dsetPruefschrittVorher, this);
+
+    // -- the two checks
+    qryCheckPruefling = std::make_unique<ds::Query>(&Database, &Transaction);
+    qryCheckPruefling->setSQL(QStringList{QStringLiteral("SELECT"), QStringLiteral("COUNT(*)"), QStringLiteral("FROM"),
+                                          QStringLiteral("Prueflinge"), QStringLiteral("WHERE"), QStringLiteral("ID !=:id"),
+                                          QStringLiteral("AND OBJEKTE_ID =:objekte_id"), QStringLiteral("AND NUMMER =:nummer")}
+                                  .join(QLatin1Char('\n')));
+    qryCheckPruefschritt = std::make_unique<ds::Query>(&Database, &Transaction);
+    qryCheckPruefschritt->setSQL(QStringList{QStringLiteral("SELECT"), QStringLiteral("COUNT(*)"), QStringLiteral("FROM"),
+                                             QStringLiteral("PRUEFSCHRITTE"), QStringLiteral("WHERE"),
+                                             QStringLiteral("PRUEFLINGE_ID =:prueflinge_id AND"),
+                                             QStringLiteral("PRUEFUNGEN_ID =:pruefungen_id")}
+                                     .join(QLatin1Char('\n')));
+}
+
+void TfrmDM::openPruefDataSets()
+{
+    setPrueflingeSQL();
+    // after the test items: loading resets entry 0 to the table's value
+    FGrenzwerte->setDefaults();
+}
+
+// ------------------------------------------------------------------ test items
+
+void TfrmDM::setPrueflingeSQL()
+{
+    // The sort state ends up in the statement text, so only known words get there.
+    if (!prueflingeColumns().contains(FPrueflingeSortField))
+        throw ds::DataError(QStringLiteral("Nach \"%1\" kann die Prüflingsliste nicht sortiert werden.").arg(FPrueflingeSortField));
+    if (FPrueflingeSortDir != QLatin1String("ASC") && FPrueflingeSortDir != QLatin1String("DESC"))
+        throw ds::DataError(QStringLiteral("Unbekannte Sortierrichtung \"%1\".").arg(FPrueflingeSortDir));
+
+    dsetPrueflinge->close();
+    QString sql = QStringLiteral("SELECT ") + prueflingeColumns().join(QLatin1Char(','))
+        + QStringLiteral(" FROM PRUEFLINGE WHERE OBJEKTE_ID = :ID  ORDER BY ");
+    if (FPrueflingeSortField == QLatin1String("BEZEICHNUNG") || FPrueflingeSortField == QLatin1String("ORT"))
+        sql += FPrueflingeSortField + QStringLiteral(" COLLATE DE_DE ") + FPrueflingeSortDir + QStringLiteral(" ,NUMMER ") + FPrueflingeSortDir;
+    else
+        sql += FPrueflingeSortField + QLatin1Char(' ') + FPrueflingeSortDir;
+    dsetPrueflinge->setSelectSQL(sql);
+    if (frmMain) {
+        if (const std::optional<int> objekt = frmMain->selectedObjektId())
+            dsetPrueflinge->setParam(0, *objekt);
+    }
+    dsetPrueflinge->open();
+}
+
+int TfrmDM::checkPruefling(int Id, int ObjekteId, const QString& Nummer)
+{
+    if (!qryCheckPruefling->isPrepared())
+        qryCheckPruefling->prepare();
+    qryCheckPruefling->setParam(0, Id);
+    qryCheckPruefling->setParam(1, ObjekteId);
+    qryCheckPruefling->setParam(2, Nummer);
+    qryCheckPruefling->exec();
+    const int n = qryCheckPruefling->eof() ? -1 : qryCheckPruefling->value(0).toInt();
+    qryCheckPruefling->close();
+    return n;
+}
+
+void TfrmDM::dsetPrueflingeAfterOpen(DataSet&)
+{
+    for (DataSet* d : {dsetPruefschritte, dsetPruefschrittVorher, dsetPruefschrittLetzter, dsetGrenzwert1})
+        if (d && !d->isActive())
+            d->open();
+}
+
+void TfrmDM::dsetPrueflingeAfterScroll(DataSet& d)
+{
+    if (frmMessobjekt) {
+        frmMessobjekt->showImage(d.fieldByName(QStringLiteral("SCHUTZKLASSE")).asString());
+        // without a test item there is no limit of its own to follow
+        if (!d.isEmpty())
+            SetGrenzwertValue(0, d.fieldByName(QStringLiteral("GRENZWERT0")).asFloat());
+    }
+    if (frmMessung && frmMessung->isWindowVisible())
+        frmMessung->setGrenzwerte();
+}
+
+void TfrmDM::dsetPrueflingeNewRecord(DataSet& d)
+{
+    // An item without an object could never be saved (the object is required).
+    const std::optional<int> objekt = frmMain ? frmMain->selectedObjektId() : std::nullopt;
+    if (!objekt)
+        refuse(false, QStringLiteral("Bitte zuerst ein Objekt auswählen."));
+    d.fieldByName(QStringLiteral("OBJEKTE_ID")).setAsInteger(*objekt);
+    d.fieldByName(QStringLiteral("PRUEFINTERVAL")).setAsInteger(FSettings->DefaultIntervallPruefling());
+    d.fieldByName(QStringLiteral("NUMMER")).setAsDecimal(FFirebirdExt->NextPrueflingNummer(*objekt));
+}
+
+void TfrmDM::dsetPrueflingeBeforePost(DataSet& d)
+{
+    const int id = int(d.fieldByName(QStringLiteral("ID")).asInteger());
+    const int objekteId = int(d.fieldByName(QStringLiteral("OBJEKTE_ID")).asInteger());
+    const Field& nummer = d.fieldByName(QStringLiteral("NUMMER"));
+    if (nummer.isNull())
+        refuse(false, QStringLiteral("Bitte eine Nummer für den Prüfling eingeben."));
+    const QString nummerText = nummer.asString();
+    if (!d.fieldByName(QStringLiteral("VARIABEL")).asBoolean())
+        d.fieldByName(QStringLiteral("LAENGE")).clear();
+    if (checkPruefling(id, objekteId, nummerText) > 0)
+        refuse(false, QStringLiteral("Nummer '") + nummerText + QStringLiteral("' ist schon vergeben..."));
+}
+
+void TfrmDM::dsetPrueflingeAfterPost(DataSet& d)
+{
+    if (!frmMessobjekt)
+        return;
+    frmMessobjekt->fillBezeichnungen();
+    frmMessobjekt->fillOrte();
+    SetGrenzwertValue(0, d.fieldByName(QStringLiteral("GRENZWERT0")).asFloat());
+}
+
+void TfrmDM::dsetPrueflingeGRENZWERT0Change(Field& f)
+{
+    if (!f.isNull() && f.asDecimal() > fb::Decimal(1, 0))
+        refuse(false, QStringLiteral("Schutzleiterwiderstand darf nicht größer als 1,00 Ohm sein!"));
+}
+
+void TfrmDM::dsetPrueflingeLAENGEChange(Field& f)
+{
+    if (!dsetPrueflinge->isEditing())
+        return;
+    dsetPrueflinge->fieldByName(QStringLiteral("GRENZWERT0")).setAsDecimal(grenzwertFuerLaenge(f.value()));
+}
+
+void TfrmDM::dsrcPrueflingeStateChange(DataSource& s)
+{
+    if (!frmMessobjekt)
+        return;
+    // A new item without a chosen object is refused right away; no window for it.
+    const bool show = s.state() == State::Edit
+        || (s.state() == State::Insert && frmMain && frmMain->selectedObjektId().has_value());
+    if (show)
+        frmMessobjekt->showWindow();
+}
+
+// ------------------------------------------------------------------ evaluation
+
+bool TfrmDM::calcPruefungBestanden(DataSet& d)
+{
+    auto flag = [&d](const char* name) { return d.fieldByName(lit(name)).value(); };
+    const fb::Value sicht = flag("SICHTPRUEFUNG_BESTANDEN");
+    bool passed = !sicht.isNull() && sicht.toBool();
+    for (const char* name : kWertFlags) {
+        const fb::Value v = flag(name);
+        if (!v.isNull())
+            passed = passed && v.toBool();
+    }
+    const fb::Value funktion = flag("FUNKTIONSPRUEFUNG_BESTANDEN");
+    return passed && !funktion.isNull() && funktion.toBool();
+}
+
+void TfrmDM::dsetPruefschritteSCHUTZLEITWIDERSTANDChange(Field& f)
+{
+    judge(*this, f, kSchutzleiter);
+}
+
+void TfrmDM::dsetPruefschritteISOLATIONSPRUEFUNGChange(Field& f)
+{
+    judge(*this, f, kIsolation);
+}
+
+void TfrmDM::dsetPruefschritteERSATZABLEITSTROMChange(Field& f)
+{
+    judge(*this, f, kErsatzableit);
+}
+
+void TfrmDM::dsetPruefschritteDIFFERENZSTROMChange(Field& f)
+{
+    judge(*this, f, kDifferenz);
+}
+
+void TfrmDM::dsetPruefschritteBERUEHRUNGSTROMChange(Field& f)
+{
+    judge(*this, f, kBeruehrung);
+}
+
+// ------------------------------------------------------------------ measurements
+
+int TfrmDM::checkPruefschritt(int PrueflingId, int PruefungId)
+{
+    if (!qryCheckPruefschritt->isPrepared())
+        qryCheckPruefschritt->prepare();
+    qryCheckPruefschritt->setParam(0, PrueflingId);
+    qryCheckPruefschritt->setParam(1, PruefungId);
+    qryCheckPruefschritt->exec();
+    const int n = qryCheckPruefschritt->eof() ? -1 : qryCheckPruefschritt->value(0).toInt();
+    qryCheckPruefschritt->close();
+    return n;
+}
+
+void TfrmDM::dsetPruefschritteNewRecord(DataSet& d)
+{
+    const std::optional<int> pruefung = frmMain ? frmMain->selectedPruefungId() : std::nullopt;
+    if (!pruefung)
+        refuse(true, QStringLiteral("Ohne ausgewählte Prüfung nicht möglich!"));
+    // A measurement needs a saved test item to belong to.
+    if (!dsetPrueflinge->isActive() || dsetPrueflinge->isEmpty())
+        refuse(true, QStringLiteral("Ohne ausgewählten Prüfling nicht möglich!"));
+    if (dsetPrueflinge->state() == State::Insert)
+        refuse(true, QStringLiteral("Bitte den neuen Prüfling zuerst sichern."));
+    const int pruefling = int(dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger());
+    if (checkPruefschritt(pruefling, *pruefung) > 0)
+        refuse(true, QStringLiteral("Keine neue Messung möglich!\rPrüfling wurde schon gemessen!\rSie können die Messung nur bearbeiten..."));
+
+    d.fieldByName(QStringLiteral("PRUEFLINGE_ID")).setAsInteger(pruefling);
+    d.fieldByName(QStringLiteral("PRUEFUNGEN_ID")).setAsInteger(*pruefung);
+    d.fieldByName(QStringLiteral("PRUEFDATUM")).setAsDateTime(Clock::now());
+    d.fieldByName(QStringLiteral("SICHTPRUEFUNG_BESTANDEN")).setAsBoolean(true);
+    for (const char* name : kWertFlags)
+        d.fieldByName(lit(name)).clear();
+    d.fieldByName(QStringLiteral("FUNKTIONSPRUEFUNG_BESTANDEN")).setAsBoolean(true);
+    if (frmMessung)
+        frmMessung->showWindow();
+}
+
+void TfrmDM::dsetPruefschritteCalcFields(DataSet& d)
+{
+    d.fieldByName(QStringLiteral("Pruefung_Bestanden")).setAsBoolean(calcPruefungBestanden(d));
+}
+
+void TfrmDM::dsetPruefschritteUpDateGemessen(DataSet&)
+{
+    if (!frmMain || !dsetPrueflingeGemessen)
+        return;
+    dsetPrueflingeGemessen->close();
+    if (const std::optional<int> pruefung = frmMain->selectedPruefungId()) {
+        dsetPrueflingeGemessen->setParam(0, *pruefung);
+        dsetPrueflingeGemessen->open();
+    } else if (dsetPrueflingeBestanden) {
+        // no inspection: the statistics show nothing rather than another inspection's counts
+        dsetPrueflingeBestanden->close();
+    }
+}
+
+void TfrmDM::dsrcPruefschritteStateChange(DataSource& s)
+{
+    if (s.state() == State::Insert) {
+        // a new measurement is compared with the item's newest stored one
+        dsrcPruefschrittVorher->setDataSet(dsetPruefschrittLetzter);
+        if (frmMessung)
+            frmMessung->setVergleichTitel(QStringLiteral("Letzte Messung"));
+        return;
+    }
+    dsrcPruefschrittVorher->setDataSet(dsetPruefschrittVorher);
+    if (!frmMessung)
+        return;
+    frmMessung->setVergleichTitel(QStringLiteral("Vorherige Messung"));
+    if (s.state() == State::Edit)
+        frmMessung->showWindow();
+}
