@@ -93,8 +93,9 @@ public:
     std::unique_ptr<ds::Query> qryCheckPruefschritt;
 
     // Rebuilds the test item select from the sort state and reopens it for the chosen
-    // object. A sort field that is no column of PRUEFLINGE, or a direction other than
-    // "ASC"/"DESC", raises DataError and leaves the data set as it was.
+    // object; an item being edited is posted first. A sort field that is no column of
+    // PRUEFLINGE, or a direction other than "ASC"/"DESC", raises DataError and leaves the
+    // data set as it was.
     void setPrueflingeSQL();
     // Other test items of the object with this number; -1 when the query gives no row.
     int checkPruefling(int Id, int ObjekteId, const QString& Nummer);

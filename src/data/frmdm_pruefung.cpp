@@ -296,6 +296,8 @@ void TfrmDM::setPrueflingeSQL()
     if (FPrueflingeSortDir != QLatin1String("ASC") && FPrueflingeSortDir != QLatin1String("DESC"))
         throw ds::DataError(QStringLiteral("Unbekannte Sortierrichtung \"%1\".").arg(FPrueflingeSortDir));
 
+    // An item being edited is saved first, as on any move; closing would drop it.
+    dsetPrueflinge->checkBrowseMode();
     dsetPrueflinge->close();
     QString sql = QStringLiteral("SELECT ") + prueflingeColumns().join(QLatin1Char(','))
         + QStringLiteral(" FROM PRUEFLINGE WHERE OBJEKTE_ID = :ID  ORDER BY ");

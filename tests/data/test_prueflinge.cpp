@@ -63,6 +63,27 @@ TEST_F(Prueflinge, SortStateThatIsNoColumnOrDirectionIsRefusedAndNeverReachesThe
     }
 }
 
+TEST_F(Prueflinge, ResortingWhileAnItemIsEditedSavesItOrStopsWhenTheSaveIsRefused)
+{
+    gotoItem(1001);
+    dm->dsetPrueflinge->edit();
+    item("ORT").setAsString(QStringLiteral("Flur"));
+    dm->setPrueflingeSortField(QStringLiteral("NUMMER"));
+    dm->setPrueflingeSQL();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFLINGE WHERE ID = 1001 AND ORT = 'Flur'")), 1);
+    EXPECT_TRUE(dm->dsetPrueflinge->selectSQL().endsWith(QStringLiteral("ORDER BY NUMMER ASC")));
+
+    gotoItem(1001);
+    dm->dsetPrueflinge->edit();
+    item("NUMMER").setAsString(QStringLiteral("7"));
+    dm->setPrueflingeSortField(QStringLiteral("ORT"));
+    EXPECT_THROW(dm->setPrueflingeSQL(), ds::Abort);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Nummer '7' ist schon vergeben...")});
+    EXPECT_EQ(dm->dsetPrueflinge->state(), State::Edit);
+    EXPECT_EQ(item("NUMMER").asString(), QStringLiteral("7"));
+    dm->dsetPrueflinge->cancel();
+}
+
 TEST_F(Prueflinge, ObjectComesFromTheMainWindowOrStaysAsItWas)
 {
     mainWindow.objekt = 11;
