@@ -1,5 +1,6 @@
 #include "app/gui/appresources.h"
 #include "app/gui/qtdialogs.h"
+#include "app/gui/termination.h"
 #include "data/frmdm.h"
 #include "db/core/firststart.h"
 #include "db/fb/fbapi.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     // The constructor connects; it publishes itself as frmMain before that.
     auto* mainWindow = new TfrmMain;
     mainWindow->show();
+    quitOnTerminationSignals();
 
     const int rc = QApplication::exec();
 

@@ -1,0 +1,110 @@
+#include "app/gui/qtdialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs `act` on the message box once it is up (the box blocks in exec()).
+void whenBoxShows(std::function<void(QMessageBox*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no message box";
+            return;
+        }
+        act(box);
+    });
+}
+
+struct Seen {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+TEST(QtDialogs, MessageShowsWhatWasAskedAndReturnsTheButtonPressed)
+{
+    struct Case {
+        const char* name;
+        IDialogs::Icon icon;
+        int buttons;
+        int defaultButton;
+        QMessageBox::StandardButton press; // NoButton: press Escape
+        int expected;
+        QMessageBox::Icon qtIcon;
+        QMessageBox::StandardButtons qtButtons;
+        QMessageBox::StandardButton qtDefault;
+    };
+    const Case cases[] = {
+        {"ok only", IDialogs::NoIcon, IDialogs::Ok, IDialogs::Ok, QMessageBox::Ok, IDialogs::Ok, QMessageBox::NoIcon,
+         QMessageBox::Ok, QMessageBox::Ok},
+        {"ok only, escape", IDialogs::Information, IDialogs::Ok, IDialogs::Ok, QMessageBox::NoButton, IDialogs::Ok,
+         QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok},
+        {"ok/cancel, cancel", IDialogs::Question, IDialogs::Ok | IDialogs::Cancel, IDialogs::Ok, QMessageBox::Cancel,
+         IDialogs::Cancel, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok},
+        {"ok/cancel, escape", IDialogs::Warning, IDialogs::Ok | IDialogs::Cancel, IDialogs::Ok, QMessageBox::NoButton,
+         IDialogs::Cancel, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok},
+        {"yes/no/cancel, default cancel", IDialogs::Question, IDialogs::Yes | IDialogs::No | IDialogs::Cancel,
+         IDialogs::Cancel, QMessageBox::No, IDialogs::No, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel},
+        {"yes/no, yes", IDialogs::Error, IDialogs::Yes | IDialogs::No, IDialogs::No, QMessageBox::Yes, IDialogs::Yes,
+         QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
+    };
+    QtDialogs d;
+    for (const Case& c : cases) {
+        Seen seen;
+        whenBoxShows([&seen, &c](QMessageBox* box) {
+            seen = {box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
+                    box->standardButton(box->defaultButton())};
+            if (c.press == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(c.press)->click();
+        });
+        const int got = d.message(nullptr, QStringLiteral("Daten in Bearbeitung...\r\nSichern?"),
+                                  QStringLiteral("Titel"), c.icon, c.buttons, c.defaultButton);
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(seen.text, QStringLiteral("Daten in Bearbeitung...\nSichern?")) << c.name;
+        EXPECT_EQ(seen.title, QStringLiteral("Titel")) << c.name;
+        EXPECT_EQ(seen.icon, c.qtIcon) << c.name;
+        EXPECT_EQ(seen.buttons, c.qtButtons) << c.name;
+        EXPECT_EQ(seen.defaultButton, c.qtDefault) << c.name;
+    }
+}
+
+TEST(QtDialogs, EnterPressesTheDefaultButton)
+{
+    QtDialogs d;
+    whenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_EQ(d.message(nullptr, QStringLiteral("Datensatz löschen?"), QString(), IDialogs::Question,
+                        IDialogs::Ok | IDialogs::Cancel, IDialogs::Cancel),
+              IDialogs::Cancel);
+}
+
+TEST(QtDialogs, WithoutCaptionTheProgramNameIsTheTitle)
+{
+    QtDialogs d;
+    QString title;
+    whenBoxShows([&title](QMessageBox* box) {
+        title = box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    });
+    d.message(nullptr, QStringLiteral("Neue Datenbank erzeugt!"));
+    EXPECT_EQ(title, QApplication::applicationName());
+}
+
+TEST(QtDialogs, LineBreaksOfAllKindsBecomeNewlines)
+{
+    EXPECT_EQ(QtDialogs::normalizeLineBreaks(QStringLiteral("a\r\nb\rc\nd")), QStringLiteral("a\nb\nc\nd"));
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+#include "common/schema_db.h"
+#include "common/scripted_dialogs.h"
+#include "common/test_env.h"
+#include "data/frmdm.h"
+#include "ui/frmmain.h"
+#include "ui/styles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Records what the start-up and the connection commands ask of the selection lists.
+// Calls made while the window is being constructed reach the base class, so only later
+// commands are recorded.
+class RecordingMain : public TfrmMain {
+public:
+    QStringList calls;
+    void fillCbKunden() override
+    {
+        calls << QStringLiteral("fillCbKunden");
+        cbKunden->addItem(QStringLiteral("Kunde"), 1);
+        cbKunden->setCurrentIndex(0);
+    }
+    void fillCbObjekte() override { calls << QStringLiteral("fillCbObjekte"); }
+    void fillCbPruefungen() override { calls << QStringLiteral("fillCbPruefungen"); }
+    void selectCbKunden(int id) override { calls << QStringLiteral("selectCbKunden %1").arg(id); }
+    void selectCbObjekte(int id) override { calls << QStringLiteral("selectCbObjekte %1").arg(id); }
+    void selectCbPruefungen(int id) override { calls << QStringLiteral("selectCbPruefungen %1").arg(id); }
+    void showPrueflinge() override { calls << QStringLiteral("showPrueflinge"); }
+    void setPrueflingeGemessen() override { calls << QStringLiteral("setPrueflingeGemessen"); }
+    void locateKunde() override { calls << QStringLiteral("locateKunde"); }
+    void locateObjekt() override { calls << QStringLiteral("locateObjekt"); }
+};
+
+QVariant stored(const char* name)
+{
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Morlex"));
+    return s.value(QStringLiteral("Ohmvista/") + QLatin1String(name));
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testenv::clearSettings();
+        styles::applyStyle(styles::systemStyleName());
+        path = createSchemaDatabase();
+        dm = std::make_unique<TfrmDM>();
+        frmDM = dm.get();
+        dm->Settings().setDBName(path);
+    }
+    void TearDown() override
+    {
+        win.reset();
+        dm.reset();
+        frmDM = nullptr;
+    }
+    template <class W = TfrmMain>
+    W* create()
+    {
+        auto* w = new W;
+        win.reset(w);
+        return w;
+    }
+    // Destroys the window as the program does at exit.
+    void shutDown() { win.reset(); }
+
+    QStringList checkedStyles() const
+    {
+        QStringList out;
+        for (QAction* a : win->Ansicht1->actions())
+            if (a->isChecked())
+                out << a->text();
+        return out;
+    }
+    QAction* styleItem(const QString& name) const
+    {
+        for (QAction* a : win->Ansicht1->actions())
+            if (a->text() == name)
+                return a;
+        return nullptr;
+    }
+
+    ScriptedDialogs dialogs;
+    QString path;
+    std::unique_ptr<TfrmDM> dm;
+    std::unique_ptr<TfrmMain> win;
+};
+
+struct MenuState {
+    const char* item;
+    bool atCreation;
+};
+const MenuState kMenuStates[] = {
+    {"Bearbeiten1", false}, {"Datenbank1", true}, {"Verbindung1", true}, {"Neu1", false},
+    {"Verbinden1", false},  {"Trennen1", true},   {"Backup1", false},
+};
+
+bool enabled(TfrmMain* w, const char* name)
+{
+    if (auto* m = w->findChild<QMenu*>(QLatin1String(name)))
+        return m->menuAction()->isEnabled();
+    auto* a = w->findChild<QAction*>(QLatin1String(name));
+    EXPECT_NE(a, nullptr) << name;
+    return a && a->isEnabled();
+}
+
+TEST_F(MainWindow, MenuBarHasTheItemsInOrderWithoutShortcuts)
+{
+    TfrmMain* w = create();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ohmvista"));
+    EXPECT_EQ(w->objectName(), QStringLiteral("frmMain"));
+    const std::vector<std::pair<QString, QStringList>> expected = {
+        {"Datei", {"Ende"}},
+        {"Bearbeiten", {"Kunden", "Objekte", "Prüfungen", "-", "Auftragnehmer", "Berichte"}},
+        {"Ansicht", {"Windows", "Onyx Blue", "Silver", "Wedgewood Light"}},
+        {"Einstellungen", {"Prüflinge"}},
+        {"Datenbank", {"Verbindung", "Neu", "-", "Verbinden", "Trennen", "-", "Backup"}},
+        {"Hilfe", {"Ohmvista-Hilfe", "-", "Info"}},
+    };
+    const QList<QAction*> menus = w->menuBar()->actions();
+    ASSERT_EQ(menus.size(), int(expected.size()));
+    for (int i = 0; i < menus.size(); ++i) {
+        EXPECT_EQ(menus[i]->text(), expected[size_t(i)].first);
+        QStringList items;
+        for (QAction* a : menus[i]->menu()->actions()) {
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+        }
+        EXPECT_EQ(items, expected[size_t(i)].second) << expected[size_t(i)].first.toStdString();
+    }
+}
+
+TEST_F(MainWindow, StartUpThatConnectsEnablesTheMenusAndShowsTheDatabase)
+{
+    TfrmMain* w = create();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(::frmMain, w);
+    EXPECT_EQ(dm->frmMain, static_cast<IMainWindow*>(w));
+    EXPECT_TRUE(dm->FormValid());
+    EXPECT_TRUE(dm->Transaction.isActive());
+    for (const MenuState& m : kMenuStates)
+        EXPECT_TRUE(enabled(w, m.item)) << m.item;
+    EXPECT_EQ(w->statusText(0), QStringLiteral("Datenbank Verbunden"));
+    EXPECT_EQ(w->statusText(1), path);
+}
+
+TEST_F(MainWindow, StartUpThatCannotConnectKeepsTheCreationStates)
+{
+    for (const QString& bad : {testenv::freshPath(QStringLiteral("fehlt.fdb")), QString()}) {
+        dialogs.clear();
+        dm->Settings().setDBName(bad);
+        TfrmMain* w = create();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().front().startsWith(
+            QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...")));
+        for (const MenuState& m : kMenuStates)
+            EXPECT_EQ(enabled(w, m.item), m.atCreation) << m.item;
+        EXPECT_EQ(w->statusText(0), QString());
+        EXPECT_EQ(w->statusText(1), QString());
+        EXPECT_EQ(w->cbKunden->count(), 0);
+        shutDown();
+    }
+}
+
+TEST_F(MainWindow, TrennenAndVerbindenLeaveTheMenusAndRestoreTheStoredSelection)
+{
+    auto* w = create<RecordingMain>();
+    w->cbKunden->addItem(QStringLiteral("vor dem Trennen"), 99);
+    dm->Settings().setKundeID(4);
+    dm->Settings().setObjektId(5);
+    dm->Settings().setPruefungID(6);
+
+    w->Trennen1->trigger();
+    EXPECT_FALSE(dm->Database.isOpen());
+    EXPECT_EQ(w->statusText(0), QStringLiteral("Datenbank nicht verbunden"));
+    EXPECT_EQ(w->statusText(1), path);
+    EXPECT_EQ(w->cbKunden->count(), 0);
+    EXPECT_TRUE(w->calls.isEmpty());
+
+    w->Verbinden1->trigger();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(w->statusText(0), QStringLiteral("Datenbank Verbunden"));
+    EXPECT_EQ(w->calls, (QStringList{"fillCbKunden", "selectCbKunden 4", "fillCbObjekte", "selectCbObjekte 5",
+                                     "fillCbPruefungen", "selectCbPruefungen 6", "showPrueflinge",
+                                     "setPrueflingeGemessen", "locateKunde", "locateObjekt"}));
+    for (const MenuState& m : kMenuStates)
+        EXPECT_TRUE(enabled(w, m.item)) << m.item;
+
+    // A failing "Verbinden": its message, lists emptied, no restore.
+    w->calls.clear();
+    dm->Settings().setDBName(testenv::freshPath(QStringLiteral("weg.fdb")));
+    w->Verbinden1->trigger();
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(w->cbKunden->count(), 0);
+    EXPECT_TRUE(w->calls.isEmpty());
+    EXPECT_EQ(w->statusText(0), QStringLiteral("Datenbank nicht verbunden"));
+}
+
+TEST_F(MainWindow, ShutdownStoresOnlyTheKeysOfListsWithASelection)
+{
+    struct Case {
+        const char* name;
+        int kunde, objekt, pruefung; // index to select, -1 none, -2 empty list
+        QVariant kundeID, objektID, pruefungID;
+    };
+    const Case cases[] = {
+        {"all selected", 1, 0, 0, "12", "20", "30"},
+        {"objects empty, inspection unselected", 0, -2, -1, "11", "8", "9"},
+        {"all lists empty", -2, -2, -2, "7", "8", "9"},
+    };
+    for (const Case& c : cases) {
+        for (auto [name, v] : {std::pair{"KundeID", 7}, {"ObjektID", 8}, {"PruefungID", 9}})
+            dm->Settings().writeInteger(QLatin1String(name), v);
+        TfrmMain* w = create();
+        const auto fill = [](QComboBox* cb, int select, int firstKey) {
+            if (select == -2)
+                return;
+            cb->addItem(QStringLiteral("a"), firstKey);
+            cb->addItem(QStringLiteral("b"), firstKey + 1);
+            cb->setCurrentIndex(select);
+        };
+        fill(w->cbKunden, c.kunde, 11);
+        fill(w->cbObjekte, c.objekt, 20);
+        fill(w->cbPruefungen, c.pruefung, 30);
+        shutDown();
+        EXPECT_FALSE(dm->FormValid()) << c.name;
+        EXPECT_EQ(dm->frmMain, nullptr) << c.name;
+        EXPECT_EQ(stored("KundeID"), c.kundeID) << c.name;
+        EXPECT_EQ(stored("ObjektID"), c.objektID) << c.name;
+        EXPECT_EQ(stored("PruefungID"), c.pruefungID) << c.name;
+        EXPECT_EQ(stored("windows"), QVariant(QStringLiteral("Windows"))) << c.name;
+    }
+}
+
+TEST_F(MainWindow, DisconnectAfterTheWindowIsGoneTouchesNothing)
+{
+    create();
+    shutDown();
+    EXPECT_EQ(::frmMain, nullptr);
+    dm->Database.close(); // would reach a destroyed window if the module still knew it
+    EXPECT_FALSE(dm->Database.isOpen());
+}
+
+TEST_F(MainWindow, FirstStartUsesWindowsAndAChosenStyleLastsUntilTheNextStart)
+{
+    TfrmMain* w = create();
+    EXPECT_EQ(w->FStyleNames, (QStringList{"Windows", "Onyx Blue", "Silver", "Wedgewood Light"}));
+    EXPECT_EQ(checkedStyles(), QStringList{"Windows"});
+    EXPECT_EQ(w->FCurrentStyleNum, 0);
+    const QColor systemWindow = QApplication::palette().color(QPalette::Window);
+
+    styleItem(QStringLiteral("Silver"))->trigger();
+    EXPECT_EQ(styles::currentStyleName(), QStringLiteral("Silver"));
+    EXPECT_EQ(checkedStyles(), QStringList{"Silver"});
+    EXPECT_EQ(w->FCurrentStyleNum, 2);
+    EXPECT_NE(QApplication::palette().color(QPalette::Window), systemWindow);
+    // Picking the style in use again keeps it ticked.
+    styleItem(QStringLiteral("Silver"))->trigger();
+    EXPECT_EQ(checkedStyles(), QStringList{"Silver"});
+
+    shutDown();
+    EXPECT_EQ(stored("windows"), QVariant(QStringLiteral("Silver")));
+    styles::applyStyle(styles::systemStyleName());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), systemWindow);
+
+    create();
+    EXPECT_EQ(styles::currentStyleName(), QStringLiteral("Silver"));
+    EXPECT_EQ(checkedStyles(), QStringList{"Silver"});
+    EXPECT_EQ(win->FCurrentStyleNum, 2);
+}
+
+TEST_F(MainWindow, UnknownStoredStyleTicksNothingAndWindowsIsStoredAtExit)
+{
+    dm->Settings().setStyleName(QStringLiteral("Aqua"));
+    TfrmMain* w = create();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(checkedStyles().isEmpty());
+    EXPECT_EQ(w->FCurrentStyleNum, 0);
+    EXPECT_EQ(styles::currentStyleName(), QStringLiteral("Windows"));
+    shutDown();
+    EXPECT_EQ(stored("windows"), QVariant(QStringLiteral("Windows")));
+
+    // Also a name that differs only in case is unknown.
+    dm->Settings().setStyleName(QStringLiteral("silver"));
+    create();
+    EXPECT_TRUE(checkedStyles().isEmpty());
+    styleItem(QStringLiteral("Onyx Blue"))->trigger();
+    EXPECT_EQ(checkedStyles(), QStringList{"Onyx Blue"});
+    shutDown();
+    EXPECT_EQ(stored("windows"), QVariant(QStringLiteral("Onyx Blue")));
+}
+
+TEST_F(MainWindow, HelpOpensTheHelpPage)
+{
+    TfrmMain* w = create();
+    QList<QUrl> opened;
+    TfrmMain::setUrlOpener([&opened](const QUrl& u) { opened << u; });
+    w->OhmvistaHilfe1->trigger();
+    TfrmMain::setUrlOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), TfrmMain::helpUrl());
+    EXPECT_EQ(opened.front().scheme(), QStringLiteral("https"));
+}
+
+// The modal windows of the menu: each is created, shown modally and gone afterwards.
+TEST_F(MainWindow, InfoAndConnectionOpenModallyAndAreFreedAfterwards)
+{
+    TfrmMain* w = create();
+    const std::pair<QAction*, const char*> items[] = {{w->Info1, "Info"}, {w->Verbindung1, "Datenbank-Verbindung"}};
+    for (const auto& [item, title] : items) {
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                seen = m->windowTitle();
+                m->close();
+            }
+        });
+        item->trigger();
+        EXPECT_EQ(seen, QString::fromUtf8(title));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(w->findChildren<QDialog*>().isEmpty()) << title;
+    }
+    EXPECT_TRUE(dm->Database.isOpen()); // closing the connection window changes nothing
+}
+
+TEST_F(MainWindow, EndeClosesTheWindow)
+{
+    TfrmMain* w = create();
+    w->show();
+    w->Ende1->trigger();
+    EXPECT_FALSE(w->isVisible());
+}
+
+} // namespace
