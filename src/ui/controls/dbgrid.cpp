@@ -1,0 +1,279 @@
+#include "ui/controls/dbgrid.h"
+
+#include "app/core/dialogs.h"
+#include "ui/controls/errorbox.h"
+#include "ui/controls/fielddatalink.h"
+
+#include <QFont>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+// The data set model with the titles the window chose and the sort column's underline.
+class DBGridModel : public ds::DataSetModel {
+public:
+    using ds::DataSetModel::DataSetModel;
+
+    void setTitles(QHash<int, QString> titles)
+    {
+        m_titles = std::move(titles);
+        if (columnCount() > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+    void setUnderlined(int column, const QFont& font)
+    {
+        const int before = m_underlined;
+        m_underlined = column;
+        m_font = font;
+        m_font.setUnderline(true);
+        for (int c : {before, column})
+            if (c >= 0 && c < columnCount())
+                emit headerDataChanged(Qt::Horizontal, c, c);
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal) {
+            if (role == Qt::DisplayRole) {
+                auto it = m_titles.constFind(section);
+                if (it != m_titles.constEnd())
+                    return *it;
+            } else if (role == Qt::FontRole && section == m_underlined) {
+                return m_font;
+            }
+        }
+        return ds::DataSetModel::headerData(section, o, role);
+    }
+
+    ds::DataSet* dataSet() const { return source() ? source()->dataSet() : nullptr; }
+
+private:
+    QHash<int, QString> m_titles;
+    int m_underlined = -1;
+    QFont m_font;
+};
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DBGridModel(nullptr, this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+
+    QHeaderView* h = horizontalHeader();
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(true);
+    h->setHighlightSections(false);
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // uniform rows: nothing is measured per row, however many there are
+    QHeaderView* v = verticalHeader();
+    v->setSectionResizeMode(QHeaderView::Fixed);
+    v->setDefaultSectionSize(fontMetrics().height() + 6);
+    v->hide();
+
+    connect(m_model, &ds::DataSetModel::currentRowChanged, this, &DBGrid::followDataSet);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::layoutIfFieldsChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DBGrid::onViewRowChanged);
+    connect(h, &QHeaderView::sectionClicked, this, &DBGrid::onSectionClicked);
+}
+
+DBGrid::~DBGrid() = default;
+
+void DBGrid::setDataSource(ds::DataSource* src)
+{
+    disconnect(m_watch);
+    if (src) {
+        // the source clears its links when it goes: show an empty grid then
+        m_watch = connect(src, &QObject::destroyed, this, [this] {
+            m_model->setSource(nullptr);
+            applyLayout();
+        });
+    }
+    m_model->setSource(src);
+    applyLayout();
+    ds::DataSet* d = m_model->dataSet();
+    followDataSet(d && d->isActive() ? d->recNo() : -1);
+}
+
+ds::DataSource* DBGrid::dataSource() const
+{
+    return m_model->source();
+}
+
+void DBGrid::setColumns(const QList<DBGridColumn>& columns)
+{
+    m_columns = columns;
+    applyLayout();
+}
+
+int DBGrid::fieldColumn(const QString& fieldName) const
+{
+    return m_model->fieldColumn(fieldName);
+}
+
+QStringList DBGrid::fieldNames() const
+{
+    QStringList names;
+    if (ds::DataSet* d = m_model->dataSet())
+        for (int i = 0; i < d->fieldCount(); ++i)
+            names << d->field(i).name();
+    return names;
+}
+
+int DBGrid::defaultWidth(int column) const
+{
+    ds::DataSet* d = m_model->dataSet();
+    if (!d || column < 0 || column >= d->fieldCount())
+        return horizontalHeader()->defaultSectionSize();
+    const ds::Field& f = d->field(column);
+    int chars = f.width();
+    if (chars <= 0) {
+        switch (f.type()) {
+        case ds::FieldType::Text: chars = qBound(4, f.size(), 30); break;
+        case ds::FieldType::DateTime: chars = 16; break;
+        case ds::FieldType::Boolean: chars = 6; break;
+        default: chars = 10; break;
+        }
+    }
+    const QFontMetrics fm(font());
+    const int byChars = chars * fm.horizontalAdvance(QLatin1Char('0')) + 4;
+    const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int byTitle = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(title) + 12;
+    return std::max(byChars, byTitle);
+}
+
+void DBGrid::applyLayout()
+{
+    QHeaderView* h = horizontalHeader();
+    ds::DataSet* d = m_model->dataSet();
+    m_laidOutFields = fieldNames();
+    const int n = m_model->columnCount();
+    QHash<int, QString> titles;
+    for (const DBGridColumn& c : m_columns) {
+        const int col = fieldColumn(c.fieldName);
+        if (col >= 0 && !c.title.isEmpty())
+            titles.insert(col, c.title);
+    }
+    m_model->setTitles(titles);
+
+    if (m_columns.isEmpty()) {
+        for (int c = 0; c < n; ++c) {
+            h->moveSection(h->visualIndex(c), c);
+            h->setSectionHidden(c, d && !d->field(c).isVisible());
+            h->resizeSection(c, defaultWidth(c));
+        }
+    } else {
+        for (int c = 0; c < n; ++c)
+            h->setSectionHidden(c, true);
+        int pos = 0;
+        for (const DBGridColumn& c : m_columns) {
+            const int col = fieldColumn(c.fieldName);
+            if (col < 0)
+                continue;
+            h->moveSection(h->visualIndex(col), pos++);
+            h->setSectionHidden(col, !c.visible);
+            h->resizeSection(col, c.width > 0 ? c.width : defaultWidth(col));
+        }
+    }
+    if (m_sortColumn >= n)
+        m_sortColumn = -1;
+    m_model->setUnderlined(m_sortColumn, h->font());
+}
+
+void DBGrid::layoutIfFieldsChanged()
+{
+    // a data source switched to another data set brings other columns
+    if (fieldNames() != m_laidOutFields)
+        applyLayout();
+}
+
+void DBGrid::setSortColumn(int column)
+{
+    m_sortColumn = column;
+    m_model->setUnderlined(column, horizontalHeader()->font());
+}
+
+void DBGrid::followDataSet(int row)
+{
+    m_syncing = true;
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clear();
+    } else {
+        int col = currentIndex().isValid() ? currentIndex().column() : -1;
+        if (col < 0 || isColumnHidden(col))
+            col = horizontalHeader()->logicalIndexAt(0);
+        if (col < 0)
+            col = 0;
+        const QModelIndex idx = m_model->index(row, col);
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(idx);
+    }
+    m_syncing = false;
+}
+
+void DBGrid::onViewRowChanged(const QModelIndex& current, const QModelIndex&)
+{
+    if (m_syncing || !current.isValid())
+        return;
+    ds::DataSet* d = m_model->dataSet();
+    if (!d || !d->isActive() || current.row() == d->recNo())
+        return;
+    const int row = current.row();
+    runGuarded(this, [d, row] {
+        ctl::commitPendingInput(d);
+        int target = row;
+        if (d->state() == ds::State::Insert) {
+            // ending the insert may drop the new row and shift the rows after it
+            const int before = d->recordCount();
+            const int newRow = d->recNo();
+            d->checkBrowseMode();
+            if (d->recordCount() < before && target > newRow)
+                --target;
+        }
+        d->moveTo(target);
+    });
+    // the view shows the record the data set really stands on
+    if (d->isActive() && d->recNo() != currentIndex().row())
+        followDataSet(d->recNo());
+}
+
+void DBGrid::onSectionClicked(int section)
+{
+    ds::DataSet* d = m_model->dataSet();
+    if (!d || section < 0 || section >= d->fieldCount())
+        return;
+    emit titleClicked(section, d->field(section).name());
+}
+
+void DBGrid::deleteCurrent()
+{
+    ds::DataSet* d = m_model->dataSet();
+    if (!d || !d->isActive() || d->isEmpty() || !d->canModify())
+        return;
+    if (dialogs().message(this, QStringLiteral("Datensatz löschen?"), QString(), IDialogs::Question,
+                          IDialogs::Ok | IDialogs::Cancel, IDialogs::Ok)
+        != IDialogs::Ok)
+        return;
+    runGuarded(this, [d] { d->remove(); });
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Delete && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        deleteCurrent();
+        e->accept();
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        emit enterPressed();
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}

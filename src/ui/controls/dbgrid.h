@@ -1,0 +1,67 @@
+#pragma once
+// Read-only grid over the data set behind a data source: one row per record, whole-row
+// selection that follows the data set's current record and moves it, clickable and movable
+// column titles, Ctrl+Delete deletes after a confirmation. Rows are painted on demand from
+// the data set's buffer, so large data sets stay fast.
+#include "data/dataset/datasetmodel.h"
+
+#include <QList>
+#include <QTableView>
+
+class DBGridModel;
+
+// A grid column chosen by the window: title and pixel width override the field's own
+// label and width (0 keeps the field's width); hidden columns stay in the grid.
+struct DBGridColumn {
+    QString fieldName;
+    QString title;
+    int width = 0;
+    bool visible = true;
+};
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+    ~DBGrid() override;
+
+    void setDataSource(ds::DataSource* src);
+    ds::DataSource* dataSource() const;
+
+    // Columns in this order; fields not listed are hidden. An empty list shows the data
+    // set's fields with their own labels, widths and visibility.
+    void setColumns(const QList<DBGridColumn>& columns);
+    const QList<DBGridColumn>& columns() const { return m_columns; }
+
+    // Underlines the title of this column (model column = field index; -1: none).
+    void setSortColumn(int column);
+    int sortColumn() const { return m_sortColumn; }
+    // Model column of a field, -1 when the data set has no such field.
+    int fieldColumn(const QString& fieldName) const;
+
+signals:
+    // A column title was clicked (model column and its field's name).
+    void titleClicked(int column, const QString& fieldName);
+    // Enter or Return was pressed in the grid.
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void applyLayout();
+    void layoutIfFieldsChanged();
+    void followDataSet(int row);
+    void onViewRowChanged(const QModelIndex& current, const QModelIndex& previous);
+    void onSectionClicked(int section);
+    void deleteCurrent();
+    int defaultWidth(int column) const;
+    QStringList fieldNames() const;
+
+    DBGridModel* m_model;
+    QList<DBGridColumn> m_columns;
+    QStringList m_laidOutFields;
+    QMetaObject::Connection m_watch;
+    int m_sortColumn = -1;
+    bool m_syncing = false;
+};
