@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace ds;
@@ -553,6 +554,13 @@ TEST_F(ControlsTest, ListComboWritesThePickedEntry)
     EXPECT_EQ(changed.count(), 1);
 
     dset->cancel();
+    // scrolling the wheel over the list without focus changes nothing
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&cb, &wheel);
+    EXPECT_EQ(dset->state(), State::Browse);
+    EXPECT_EQ(cb.currentIndex(), -1);
+
     src->setAutoEdit(false);
     cb.setCurrentIndex(1);
     emit cb.activated(1);

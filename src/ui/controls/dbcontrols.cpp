@@ -4,6 +4,7 @@
 #include "ui/controls/errorbox.h"
 
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -290,6 +291,15 @@ void DBComboBox::keyPressEvent(QKeyEvent* e)
     QComboBox::keyPressEvent(e);
 }
 
+void DBComboBox::wheelEvent(QWheelEvent* e)
+{
+    // scrolling over a window must not change records in passing
+    if (hasFocus())
+        QComboBox::wheelEvent(e);
+    else
+        e->ignore();
+}
+
 void DBComboBox::focusOutEvent(QFocusEvent* e)
 {
     QComboBox::focusOutEvent(e);
@@ -306,6 +316,14 @@ DBListCombo::DBListCombo(QWidget* parent) : QComboBox(parent), FieldBinding(this
         if (!m_showing)
             readFromField();
     });
+}
+
+void DBListCombo::wheelEvent(QWheelEvent* e)
+{
+    if (hasFocus())
+        QComboBox::wheelEvent(e);
+    else
+        e->ignore();
 }
 
 void DBListCombo::setItems(const QStringList& items)

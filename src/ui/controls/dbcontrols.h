@@ -89,6 +89,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void readFromField();
@@ -108,6 +109,9 @@ public:
 signals:
     // The user picked an entry and the record took it.
     void changed();
+
+protected:
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void readFromField();

@@ -4,6 +4,7 @@
 #include "db/fb/value.h"
 
 #include <QFocusEvent>
+#include <QWheelEvent>
 
 TDBDateTimePicker::TDBDateTimePicker(QWidget* parent) : QDateTimeEdit(parent), FieldBinding(this)
 {
@@ -67,6 +68,15 @@ void TDBDateTimePicker::Change()
     showValue(picked);
     emit changed();
     m_link.setModified();
+}
+
+void TDBDateTimePicker::wheelEvent(QWheelEvent* e)
+{
+    // scrolling over a window must not change records in passing
+    if (hasFocus())
+        QDateTimeEdit::wheelEvent(e);
+    else
+        e->ignore();
 }
 
 void TDBDateTimePicker::focusOutEvent(QFocusEvent* e)

@@ -30,6 +30,7 @@ signals:
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void showValue(const QDateTime& dt);
