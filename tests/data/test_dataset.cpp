@@ -282,6 +282,10 @@ TEST_F(DataSetTest, FieldChangeHandlersFireOnEveryAssignmentAfterRecalculating)
     });
     EXPECT_THROW(val.setAsFloat(11), Abort);
     EXPECT_EQ(val.asString(), QStringLiteral("1.5"));
+    val.setOnChange([](Field&) { throw DataError(QStringLiteral("nein")); });
+    EXPECT_THROW(val.setAsFloat(5), DataError);
+    EXPECT_EQ(val.asString(), QStringLiteral("1.5"));
+    val.setOnChange(nullptr);
     EXPECT_EQ(detail->fieldByName(QStringLiteral("DOUBLE_VAL")).asString(), QStringLiteral("3"));
 }
 
@@ -327,6 +331,30 @@ TEST_F(DataSetTest, EditOnEmptyInsertsAndDeleteWhileInsertingDiscards)
     detail->remove();
     EXPECT_EQ(detail->recordCount(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM D")), 2);
+}
+
+TEST_F(DataSetTest, MovingAwayFromAnUntouchedNewRecordLandsOnTheChosenRow)
+{
+    master->open();
+    master->moveTo(1);
+    master->insert(); // new row at position 1, Ärger moves to 2
+    master->moveTo(3); // Öl as shown while inserting
+    EXPECT_EQ(master->state(), State::Browse);
+    EXPECT_EQ(master->recordCount(), 4);
+    EXPECT_EQ(master->fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Öl"));
+}
+
+TEST_F(DataSetTest, PendingControlInputIsPostedBeforeAMove)
+{
+    QStringList log;
+    master->open();
+    RecordingLink link(&log);
+    link.setDataSource(msrc.get());
+    master->edit();
+    link.target = &master->fieldByName(QStringLiteral("NOTE"));
+    link.pending = QStringLiteral("x");
+    master->next();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM M WHERE NAME = 'Apfel' AND NOTE = 'x'")), 1);
 }
 
 TEST_F(DataSetTest, LocateByPrefixIgnoringCase)

@@ -30,8 +30,11 @@ DataSet::DataSet(const QString& name, fb::Connection* connection, fb::Transactio
 DataSet::~DataSet()
 {
     setMasterSource(nullptr);
-    for (DataSource* s : m_sources)
+    // bound controls see the data set go
+    for (DataSource* s : std::vector<DataSource*>(m_sources)) {
         s->m_dataSet = nullptr;
+        s->deliver(int(Event::ActiveChange), nullptr);
+    }
     for (DataSet* d : m_details) {
         d->m_master = nullptr;
         d->m_masterDataSet = nullptr;
@@ -453,9 +456,17 @@ void DataSet::prior()
 
 void DataSet::moveTo(int recNo)
 {
+    // Finishing an edit may drop an untouched new record and shift the rows after it:
+    // aim at the row itself, not at its position.
+    const int target = recNo >= 0 && recNo < int(m_index.size()) ? m_index[size_t(recNo)] : -1;
     checkBrowseMode();
     if (m_index.empty())
         return;
+    if (target >= 0) {
+        const auto it = std::find(m_index.begin(), m_index.end(), target);
+        if (it != m_index.end())
+            recNo = int(it - m_index.begin());
+    }
     m_cur = std::clamp(recNo, 0, int(m_index.size()) - 1);
     m_bof = m_eof = false;
     scrolled();
@@ -604,6 +615,8 @@ void DataSet::checkBrowseMode()
 {
     if (!isEditing())
         return;
+    // controls hand over what is still typed in them
+    notify(Event::UpdateData);
     if (m_modified)
         post();
     else
@@ -806,7 +819,7 @@ void DataSet::assign(Field& f, const fb::Value& v)
     if (f.m_onChange) {
         try {
             f.m_onChange(f);
-        } catch (const Abort&) {
+        } catch (...) {
             // a refused value does not stay in the record
             m_edit[size_t(f.index())] = before;
             calculate(m_edit);
