@@ -380,7 +380,12 @@ void TfrmMain::setPrueflingeGemessen() {}
 void TfrmMain::locateKunde() {}
 void TfrmMain::locateObjekt() {}
 void TfrmMain::locatePruefling() {}
-void TfrmMain::openSelectionDataSets() {}
+void TfrmMain::openSelectionDataSets()
+{
+    for (ds::DataSet* d : {frmDM->dsetKunden, frmDM->dsetObjekte, frmDM->dsetPruefungen2})
+        if (d && !d->isActive())
+            d->open();
+}
 
 // ---------------------------------------------------------------- menu commands
 
