@@ -490,16 +490,10 @@ void TfrmDM::dsetPruefschritteCalcFields(DataSet& d)
 
 void TfrmDM::dsetPruefschritteUpDateGemessen(DataSet&)
 {
-    if (!frmMain || !dsetPrueflingeGemessen)
+    if (!frmMain)
         return;
-    dsetPrueflingeGemessen->close();
-    if (const std::optional<int> pruefung = frmMain->selectedPruefungId()) {
-        dsetPrueflingeGemessen->setParam(0, *pruefung);
-        dsetPrueflingeGemessen->open();
-    } else if (dsetPrueflingeBestanden) {
-        // no inspection: the statistics show nothing rather than another inspection's counts
-        dsetPrueflingeBestanden->close();
-    }
+    // without a chosen inspection the statistics show nothing rather than another one's counts
+    refreshPrueflingeGemessen(frmMain->selectedPruefungId());
 }
 
 void TfrmDM::dsrcPruefschritteStateChange(DataSource& s)
