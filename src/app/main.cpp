@@ -5,6 +5,8 @@
 #include "db/core/firststart.h"
 #include "db/fb/fbapi.h"
 #include "ui/frmmain.h"
+#include "ui/frmmessobjekt.h"
+#include "ui/frmmessung.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -26,13 +28,19 @@ int main(int argc, char** argv)
     ensureFirstStartDatabase(frmDM->Settings());
     // The constructor connects; it publishes itself as frmMain before that.
     auto* mainWindow = new TfrmMain;
+    // The record windows come after the main window and stay hidden until the data module
+    // shows them; each registers itself with the data module.
+    auto* messung = new TfrmMessung(mainWindow);
+    auto* messobjekt = new TfrmMessobjekt(mainWindow);
     mainWindow->show();
     quitOnTerminationSignals();
 
     const int rc = QApplication::exec();
 
-    // Reverse order: the main window stores the selection while still connected, the
-    // data module closes the connection last.
+    // Reverse order: the record windows leave the data module first, the main window
+    // stores the selection while still connected, the data module closes the connection last.
+    delete messobjekt;
+    delete messung;
     delete mainWindow;
     delete frmDM;
     frmDM = nullptr;

@@ -5,21 +5,33 @@
 #include "data/frmdm.h"
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlgnewdatabase.h"
+#include "ui/controls/dbcontrols.h"
+#include "ui/controls/dbgrid.h"
+#include "ui/controls/dbnavbutton.h"
+#include "ui/controls/errorbox.h"
 #include "ui/styles.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 TfrmMain* frmMain = nullptr;
@@ -65,6 +77,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     createMenus();
     createPanels();
     createStatusBar();
+    bindDataSources();
+    if (frmDM)
+        setupReportConnections(FReportConnections, *frmDM);
     setMinimumSize(880, 550 + menuBar()->sizeHint().height());
     resize(1000, 597 + menuBar()->sizeHint().height());
 
@@ -161,6 +176,8 @@ void TfrmMain::createPanels()
         cb->setObjectName(QString::fromLatin1(cbName));
         cb->setMinimumWidth(180);
         cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        cb->setFocusPolicy(Qt::StrongFocus);
+        cb->installEventFilter(this);
         label->setBuddy(cb);
         top->addWidget(label);
         top->addWidget(cb, 1);
@@ -169,51 +186,282 @@ void TfrmMain::createPanels()
     addChoice(Label9, "Label9", QStringLiteral("Kunde"), cbKunden, "cbKunden");
     addChoice(Label10, "Label10", QStringLiteral("Objekt"), cbObjekte, "cbObjekte");
     addChoice(Label1, "Label1", QStringLiteral("Prüfung"), cbPruefungen, "cbPruefungen");
+    // Only a pick by the user runs the cascade; filling and selecting in code stay quiet.
+    connect(cbKunden, &QComboBox::activated, this, &TfrmMain::cbKundenChange);
+    connect(cbObjekte, &QComboBox::activated, this, &TfrmMain::cbObjekteChange);
+    connect(cbPruefungen, &QComboBox::activated, this, &TfrmMain::cbPruefungenChange);
 
-    panelPrueflinge = new QFrame(central);
+    // upper part: test item list and the panel beside it
+    auto* upper = new QWidget;
+    upper->setObjectName(QStringLiteral("panelUpper"));
+    panelPrueflinge = new QFrame(upper);
     panelPrueflinge->setObjectName(QStringLiteral("panelPrueflinge"));
-    panelPrueflinge->setFrameShape(QFrame::StyledPanel);
-    panelPrueflinge->setFrameShadow(QFrame::Sunken);
+    panelPrueflinge->setFrameShape(QFrame::NoFrame);
+    auto* listLayout = new QVBoxLayout(panelPrueflinge);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    gridPrueflinge = new DBGrid(panelPrueflinge);
+    gridPrueflinge->setObjectName(QStringLiteral("gridPrueflinge"));
+    listLayout->addWidget(gridPrueflinge);
+    connect(gridPrueflinge, &DBGrid::titleClicked, this, [this](int column, const QString&) { gridPrueflingeTitleClick(column); });
+    connect(gridPrueflinge, &DBGrid::enterPressed, this, &TfrmMain::btnWeiterSuchenClick);
 
-    panelCenter = new QWidget(central);
-    panelCenter->setObjectName(QStringLiteral("panelCenter"));
-    panelCenter->setFixedWidth(330);
-    auto* center = new QVBoxLayout(panelCenter);
-    center->setContentsMargins(8, 0, 0, 0);
-    Label8 = new QLabel(QStringLiteral("Prüfling/Messobjekt"), panelCenter);
-    Label8->setObjectName(QStringLiteral("Label8"));
-    QFont heading = Label8->font();
-    heading.setBold(true);
-    Label8->setFont(heading);
-    center->addWidget(Label8);
-    auto* search = new QHBoxLayout;
-    btnSuchen = new QPushButton(QStringLiteral("Suchen"), panelCenter);
-    btnSuchen->setObjectName(QStringLiteral("btnSuchen"));
-    editLocate = new QLineEdit(panelCenter);
-    editLocate->setObjectName(QStringLiteral("editLocate"));
-    btnWeiterSuchen = new QPushButton(QStringLiteral("Weiter S."), panelCenter);
-    btnWeiterSuchen->setObjectName(QStringLiteral("btnWeiterSuchen"));
-    search->addWidget(btnSuchen);
-    search->addWidget(editLocate, 1);
-    search->addWidget(btnWeiterSuchen);
-    center->addLayout(search);
-    center->addStretch();
-    connect(btnSuchen, &QPushButton::clicked, this, &TfrmMain::btnSuchenClick);
-    connect(btnWeiterSuchen, &QPushButton::clicked, this, &TfrmMain::btnWeiterSuchenClick);
-
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(8, 0, 8, 8);
-    body->setSpacing(0);
+    panelCenter = createCenterPanel();
+    panelCenter->setParent(upper);
+    auto* body = new QHBoxLayout(upper);
+    body->setContentsMargins(8, 0, 8, 4);
+    body->setSpacing(8);
     body->addWidget(panelPrueflinge, 1);
     body->addWidget(panelCenter);
+
+    panelBottom = createBottomPanel();
+
+    Splitter1 = new QSplitter(Qt::Vertical, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(5);
+    Splitter1->addWidget(upper);
+    Splitter1->addWidget(panelBottom);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({400, 175});
 
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(panelTop);
-    layout->addLayout(body, 1);
+    layout->addWidget(Splitter1, 1);
 
     cbKunden->setFocus();
+}
+
+QWidget* TfrmMain::createCenterPanel()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("panelCenter"));
+    // at least 330 wide, wider when the captions need it
+    panel->setMinimumWidth(330);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* center = new QVBoxLayout(panel);
+    center->setContentsMargins(0, 0, 0, 0);
+    center->setSpacing(6);
+
+    Label8 = new QLabel(QStringLiteral("Prüfling/Messobjekt"), panel);
+    Label8->setObjectName(QStringLiteral("Label8"));
+    QFont heading = Label8->font();
+    heading.setBold(true);
+    Label8->setFont(heading);
+    center->addWidget(Label8);
+
+    // the current test item, read only: editing happens in the test item window
+    auto* fields = new QGridLayout;
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setHorizontalSpacing(6);
+    fields->setVerticalSpacing(3);
+    int row = 0;
+    auto addField = [&](QLabel*& label, const char* labelName, const QString& caption, DBEdit*& edit,
+                        const char* editName, const char* field, int span) {
+        label = new QLabel(caption, panel);
+        label->setObjectName(QString::fromLatin1(labelName));
+        edit = new DBEdit(panel);
+        edit->setObjectName(QString::fromLatin1(editName));
+        edit->setReadOnly(true);
+        edit->setDataField(QString::fromLatin1(field));
+        label->setBuddy(edit);
+        fields->addWidget(label, row, 0);
+        fields->addWidget(edit, row, 1, 1, span);
+        ++row;
+    };
+    addField(Label2, "Label2", QStringLiteral("Bezeichnung"), editBezeichnung, "editBezeichnung", "BEZEICHNUNG", 3);
+    addField(Label3, "Label3", QStringLiteral("Nummer"), editNummer, "editNummer", "NUMMER", 1);
+    addField(Label4, "Label4", QStringLiteral("Schutzklasse"), editSchutzklasse, "editSchutzklasse", "SCHUTZKLASSE", 1);
+    addField(Label5, "Label5", QStringLiteral("Ort"), editOrt, "editOrt", "ORT", 3);
+    addField(Label6, "Label6", QStringLiteral("Prüfintervall"), editPruefinterval, "editPruefinterval", "PRUEFINTERVAL", 1);
+    Label7 = new QLabel(QStringLiteral("Monate"), panel);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    fields->addWidget(Label7, row - 1, 2);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
+    center->addLayout(fields);
+
+    auto* itemButtons = new QHBoxLayout;
+    itemButtons->setSpacing(4);
+    auto addNav = [&](TDBNavButton*& b, const char* name, const QString& caption, TNavBtnStyle style) {
+        b = new TDBNavButton(panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setButtonStyle(style);
+        b->setText(caption);
+        b->setGlyphAbove(true);
+        b->setEnabled(false);
+        itemButtons->addWidget(b);
+        m_accelButtons << b;
+    };
+    addNav(DBNavButton1, "DBNavButton1", QStringLiteral("&Neuer Prüfling"), nbsAppend);
+    addNav(DBNavButton2, "DBNavButton2", QStringLiteral("&Prüfling bearbeiten"), nbsEdit);
+    addNav(DBNavButton3, "DBNavButton3", QStringLiteral("Prüfling &löschen"), nbsDelete);
+    center->addLayout(itemButtons);
+
+    auto* search = new QHBoxLayout;
+    search->setSpacing(4);
+    btnSuchen = new QPushButton(QStringLiteral("Suchen"), panel);
+    btnSuchen->setObjectName(QStringLiteral("btnSuchen"));
+    editLocate = new QLineEdit(panel);
+    editLocate->setObjectName(QStringLiteral("editLocate"));
+    editLocate->installEventFilter(this);
+    btnWeiterSuchen = new QPushButton(QStringLiteral("Weiter S."), panel);
+    btnWeiterSuchen->setObjectName(QStringLiteral("btnWeiterSuchen"));
+    search->addWidget(btnSuchen);
+    search->addWidget(editLocate, 1);
+    search->addWidget(btnWeiterSuchen);
+    center->addLayout(search);
+    connect(btnSuchen, &QPushButton::clicked, this, &TfrmMain::btnSuchenClick);
+    connect(btnWeiterSuchen, &QPushButton::clicked, this, &TfrmMain::btnWeiterSuchenClick);
+
+    // statistics: the object's item count, and the chosen inspection's figures
+    auto* stats = new QGridLayout;
+    stats->setContentsMargins(0, 4, 0, 0);
+    stats->setHorizontalSpacing(10);
+    stats->setVerticalSpacing(2);
+    auto addStat = [&](QLabel*& label, const char* labelName, const QString& caption, DBText*& text,
+                       const char* textName, const char* field, int r, int c) {
+        label = new QLabel(caption, panel);
+        label->setObjectName(QString::fromLatin1(labelName));
+        text = new DBText(panel);
+        text->setObjectName(QString::fromLatin1(textName));
+        text->setDataField(QString::fromLatin1(field));
+        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        text->setMinimumWidth(50);
+        stats->addWidget(label, r, c);
+        stats->addWidget(text, r, c + 1);
+    };
+    addStat(lbAnzahlPrueflinge, "lbAnzahlPrueflinge", QStringLiteral("Anzahl Prüflinge"), txtAnzahlPrueflinge,
+            "txtAnzahlPrueflinge", "COUNT", 0, 0);
+    addStat(lbGemessen, "lbGemessen", QStringLiteral("Gemessen"), txtGemessen, "txtGemessen", "COUNT", 1, 0);
+    addStat(lbBestanden, "lbBestanden", QStringLiteral("Bestanden"), txtBestanden, "txtBestanden", "Bestanden", 2, 0);
+    addStat(lbFehlerhaft, "lbFehlerhaft", QStringLiteral("Fehlerhaft"), txtFehlerhaft, "txtFehlerhaft", "Fehlerhaft", 1, 3);
+    addStat(lbFehlerquote, "lbFehlerquote", QStringLiteral("Fehlerquote"), txtFehlerquote, "txtFehlerquote", "Fehlerquote", 2, 3);
+    stats->setColumnMinimumWidth(2, 16);
+    stats->setColumnStretch(2, 1);
+    for (QLabel* l : {lbGemessen, lbBestanden, lbFehlerhaft, lbFehlerquote})
+        l->setToolTip(QStringLiteral("Klicken aktualisiert gemessene Prüflinge"));
+    center->addLayout(stats);
+    center->addStretch();
+    return panel;
+}
+
+QWidget* TfrmMain::createBottomPanel()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("panelBottom"));
+    panel->setMinimumHeight(110);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(8, 2, 8, 4);
+    layout->setSpacing(4);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    auto addNav = [&](TDBNavButton*& b, const char* name, const QString& caption, const QString& hint, TNavBtnStyle style) {
+        b = new TDBNavButton(panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setButtonStyle(style);
+        b->setText(caption);
+        b->setToolTip(hint);
+        b->setEnabled(false);
+        buttons->addWidget(b);
+        m_accelButtons << b;
+    };
+    addNav(btnMessungNeu, "btnMessungNeu", QStringLiteral("Neue &Messung"), QString(), nbsInsert);
+    addNav(btnMessungBearbeiten, "btnMessungBearbeiten", QStringLiteral("M&essung bearbeiten"), QStringLiteral("Messung bearbeiten"), nbsEdit);
+    addNav(btnMessungLoeschen, "btnMessungLoeschen", QStringLiteral("Messung l&öschen"), QStringLiteral("Messung löschen"), nbsDelete);
+    buttons->addStretch();
+    btnBerichtErzeugen = new QPushButton(QStringLiteral("Bericht &erzeugen"), panel);
+    btnBerichtErzeugen->setObjectName(QStringLiteral("btnBerichtErzeugen"));
+    buttons->addWidget(btnBerichtErzeugen);
+    m_accelButtons << btnBerichtErzeugen;
+    connect(btnBerichtErzeugen, &QPushButton::clicked, this, &TfrmMain::btnBerichtErzeugenClick);
+    layout->addLayout(buttons);
+
+    gridPruefung = new DBGrid(panel);
+    gridPruefung->setObjectName(QStringLiteral("gridPruefung"));
+    layout->addWidget(gridPruefung, 1);
+
+    for (QAbstractButton* b : m_accelButtons)
+        b->installEventFilter(this);
+    return panel;
+}
+
+void TfrmMain::bindDataSources()
+{
+    if (!frmDM)
+        return;
+    // The widths are a minimum: a column gets the room its title, its dates and its
+    // Yes/No texts need in the font in use, so none is cut off.
+    auto fit = [](DBGrid* grid, QList<DBGridColumn> cols) {
+        const QFontMetrics header(grid->horizontalHeader()->font());
+        const QFontMetrics cells(grid->font());
+        ds::DataSet* d = grid->dataSource() ? grid->dataSource()->dataSet() : nullptr;
+        for (DBGridColumn& c : cols) {
+            if (!c.visible)
+                continue;
+            int need = c.title.isEmpty() ? 0 : header.horizontalAdvance(c.title) + 14;
+            if (const ds::Field* f = d ? d->findField(c.fieldName) : nullptr) {
+                QString sample;
+                if (f->type() == ds::FieldType::DateTime)
+                    sample = f->formatValue(fb::Value(fb::wallClock(QDate(2024, 12, 28), QTime(23, 58))), false);
+                else if (f->type() == ds::FieldType::Boolean)
+                    sample = f->trueText().size() > f->falseText().size() ? f->trueText() : f->falseText();
+                if (!sample.isEmpty())
+                    need = std::max(need, cells.horizontalAdvance(sample) + 12);
+            }
+            c.width = std::max(c.width, need);
+        }
+        grid->setColumns(cols);
+    };
+    gridPrueflinge->setDataSource(frmDM->dsrcPrueflinge);
+    fit(gridPrueflinge, {
+                            {QStringLiteral("ID"), QString(), 0, false},
+                            {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung"), 144, true},
+                            {QStringLiteral("NUMMER"), QStringLiteral("Nummer"), 105, true},
+                            {QStringLiteral("SERIENNR"), QStringLiteral("Serien-Nr."), 101, true},
+                            {QStringLiteral("SCHUTZKLASSE"), QStringLiteral("Schutzklasse"), 75, true},
+                            {QStringLiteral("ORT"), QStringLiteral("Ort"), 192, true},
+                            {QStringLiteral("PRUEFINTERVAL"), QStringLiteral("Intervall"), 48, true},
+                            {QStringLiteral("OBJEKTE_ID"), QString(), 0, false},
+                            {QStringLiteral("GRENZWERT0"), QString(), 0, false},
+                            {QStringLiteral("HERSTELLER"), QString(), 0, false},
+                            {QStringLiteral("BEMERKUNG"), QStringLiteral("Bemerkung"), 0, false},
+                            {QStringLiteral("VARIABEL"), QStringLiteral("Variabel"), 0, false},
+                            {QStringLiteral("LAENGE"), QStringLiteral("Länge"), 0, false},
+                        });
+    gridPruefung->setDataSource(frmDM->dsrcPruefschritte);
+    fit(gridPruefung, {
+                          {QStringLiteral("PRUEFLINGE_ID"), QString(), 0, false},
+                          {QStringLiteral("PRUEFUNGEN_ID"), QString(), 0, false},
+                          {QStringLiteral("PRUEFDATUM"), QStringLiteral("Prüfdatum"), 97, true},
+                          {QStringLiteral("SICHTPRUEFUNG_BESTANDEN"), QStringLiteral("Sichtprüfung"), 77, true},
+                          {QStringLiteral("SCHUTZLEITWIDERSTAND"), QStringLiteral("Schutzleiterwiderstand"), 116, true},
+                          {QStringLiteral("SCHUTZLEITWIDERSTAND_BESTANDEN"), QString(), 0, false},
+                          {QStringLiteral("ISOLATIONSPRUEFUNG"), QStringLiteral("Isolationsprüfung"), 91, true},
+                          {QStringLiteral("ISOLATIONSPRUEFUNG_BESTANDEN"), QString(), 0, false},
+                          {QStringLiteral("ERSATZABLEITSTROM"), QStringLiteral("Ersatzableitstrom"), 94, true},
+                          {QStringLiteral("ERSATZABLEITSTROM_BESTANDEN"), QString(), 0, false},
+                          {QStringLiteral("DIFFERENZSTROM"), QStringLiteral("Differenzstrom"), 78, true},
+                          {QStringLiteral("DIFFERENZSTROM_BESTANDEN"), QString(), 0, false},
+                          {QStringLiteral("BERUEHRUNGSTROM"), QStringLiteral("Berührungsstrom"), 90, true},
+                          {QStringLiteral("BERUEHRUNGSTROM_BESTANDEN"), QString(), 0, false},
+                          {QStringLiteral("FUNKTIONSPRUEFUNG_BESTANDEN"), QStringLiteral("Funktionsprüfung"), 92, true},
+                          {QStringLiteral("BEMERKUNG"), QStringLiteral("Bemerkung"), 0, false},
+                          {QStringLiteral("Pruefung_Bestanden"), QStringLiteral("Prüfung"), 82, true},
+                      });
+
+    for (DBEdit* e : {editBezeichnung, editNummer, editSchutzklasse, editOrt, editPruefinterval})
+        e->setDataSource(frmDM->dsrcPrueflinge);
+    for (TDBNavButton* b : {DBNavButton1, DBNavButton2, DBNavButton3})
+        b->setDataSource(frmDM->dsrcPrueflinge);
+    for (TDBNavButton* b : {btnMessungNeu, btnMessungBearbeiten, btnMessungLoeschen})
+        b->setDataSource(frmDM->dsrcPruefschritte);
+    txtAnzahlPrueflinge->setDataSource(frmDM->dsrcAnzahlPrueflinge);
+    for (DBText* t : {txtGemessen, txtBestanden, txtFehlerhaft, txtFehlerquote})
+        t->setDataSource(frmDM->dsrcPrueflingeGemessen);
 }
 
 void TfrmMain::createStatusBar()
@@ -368,18 +616,225 @@ std::optional<int> TfrmMain::selectedPruefungId() const
     return selectedKey(cbPruefungen);
 }
 
-// Filled by the selection and test item list.
-void TfrmMain::fillCbKunden() {}
-void TfrmMain::fillCbObjekte() {}
-void TfrmMain::fillCbPruefungen() {}
-void TfrmMain::selectCbKunden(int) {}
-void TfrmMain::selectCbObjekte(int) {}
-void TfrmMain::selectCbPruefungen(int) {}
-void TfrmMain::showPrueflinge() {}
-void TfrmMain::setPrueflingeGemessen() {}
-void TfrmMain::locateKunde() {}
-void TfrmMain::locateObjekt() {}
-void TfrmMain::locatePruefling() {}
+// ---------------------------------------------------------------- selection
+
+namespace {
+
+// Refills a list from a query of (key, text) rows without raising its change handler.
+// The first entry is selected when there is one.
+void fillList(QComboBox* cb, const QString& sql, std::optional<int> param)
+{
+    const QSignalBlocker block(cb);
+    cb->clear();
+    if (!frmDM || !frmDM->Database.isOpen())
+        return;
+    ds::Query q(&frmDM->Database, &frmDM->Transaction);
+    q.setSQL(sql);
+    q.prepare();
+    if (param)
+        q.setParam(0, fb::Value(*param));
+    q.exec();
+    QStringList texts;
+    QList<int> keys;
+    for (; !q.eof(); q.next()) {
+        keys << int(q.value(0).toInt64());
+        texts << q.value(1).toString();
+    }
+    q.close();
+    for (int i = 0; i < keys.size(); ++i)
+        cb->addItem(texts.at(i), keys.at(i));
+    if (cb->count() > 0)
+        cb->setCurrentIndex(0);
+}
+
+void selectKey(QComboBox* cb, int id)
+{
+    for (int i = 0; i < cb->count(); ++i) {
+        if (cb->itemData(i, Qt::UserRole).toInt() == id) {
+            const QSignalBlocker block(cb);
+            cb->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void locateKey(ds::DataSet* d, std::optional<int> id)
+{
+    if (id && d && d->isActive())
+        d->locate(QStringLiteral("ID"), fb::Value(*id));
+}
+
+} // namespace
+
+void TfrmMain::fillCbKunden()
+{
+    fillList(cbKunden, QStringLiteral("SELECT ID, NAME FROM KUNDEN ORDER BY NAME COLLATE DE_DE"), std::nullopt);
+}
+
+void TfrmMain::fillCbObjekte()
+{
+    const std::optional<int> kunde = selectedKundeId();
+    if (kunde) {
+        fillList(cbObjekte, QStringLiteral("SELECT ID, NAME FROM OBJEKTE WHERE KUNDEN_ID =:ID ORDER BY NAME COLLATE DE_DE"), kunde);
+        // a customer without objects has no test items to show or edit
+        panelCenter->setVisible(cbObjekte->count() > 0);
+    } else {
+        const QSignalBlocker block(cbObjekte);
+        cbObjekte->clear();
+    }
+    showPrueflinge();
+}
+
+void TfrmMain::fillCbPruefungen()
+{
+    if (const std::optional<int> objekt = selectedObjektId()) {
+        fillList(cbPruefungen,
+                 QStringLiteral("SELECT ID, BEZEICHNUNG FROM PRUEFUNGEN WHERE OBJEKTE_ID =:ID ORDER BY BEZEICHNUNG COLLATE DE_DE"),
+                 objekt);
+    } else {
+        const QSignalBlocker block(cbPruefungen);
+        cbPruefungen->clear();
+    }
+}
+
+void TfrmMain::selectCbKunden(int id)
+{
+    selectKey(cbKunden, id);
+}
+
+void TfrmMain::selectCbObjekte(int id)
+{
+    selectKey(cbObjekte, id);
+}
+
+void TfrmMain::selectCbPruefungen(int id)
+{
+    selectKey(cbPruefungen, id);
+}
+
+void TfrmMain::locateKunde()
+{
+    if (frmDM)
+        locateKey(frmDM->dsetKunden, selectedKundeId());
+}
+
+void TfrmMain::locateObjekt()
+{
+    if (frmDM)
+        locateKey(frmDM->dsetObjekte, selectedObjektId());
+}
+
+void TfrmMain::showPrueflinge()
+{
+    if (!frmDM)
+        return;
+    ds::DataSet* items = frmDM->dsetPrueflinge;
+    ds::DataSet* count = frmDM->dsetAnzahlPrueflinge;
+    // a test item still being edited is saved, not dropped with the list
+    if (items->isActive())
+        items->checkBrowseMode();
+    items->close();
+    count->close();
+    const std::optional<int> objekt = selectedObjektId();
+    if (!objekt || !frmDM->Database.isOpen())
+        return;
+    items->setParam(0, fb::Value(*objekt));
+    count->setParam(0, fb::Value(*objekt));
+    items->open();
+    count->open();
+}
+
+void TfrmMain::setPrueflingeGemessen()
+{
+    if (frmDM && frmDM->Database.isOpen())
+        frmDM->refreshPrueflingeGemessen(selectedPruefungId());
+}
+
+void TfrmMain::cbKundenChange()
+{
+    runGuarded(this, [this] {
+        locateKunde();
+        fillCbObjekte();
+        fillCbPruefungen();
+    });
+}
+
+void TfrmMain::cbObjekteChange()
+{
+    runGuarded(this, [this] {
+        locateObjekt();
+        fillCbPruefungen();
+        showPrueflinge();
+    });
+}
+
+void TfrmMain::cbPruefungenChange()
+{
+    runGuarded(this, [this] { setPrueflingeGemessen(); });
+}
+
+// ---------------------------------------------------------------- sort and search
+
+void TfrmMain::gridPrueflingeTitleClick(int column)
+{
+    if (!frmDM)
+        return;
+    ds::DataSet* items = frmDM->dsetPrueflinge;
+    if (column < 0 || column >= items->fieldCount())
+        return;
+    const QString field = items->field(column).name();
+    const QString oldField = frmDM->PrueflingeSortField();
+    const QString oldDir = frmDM->PrueflingeSortDir();
+    const int oldColumn = frmDM->PrueflingeSortColumn();
+    const int oldUnderline = gridPrueflinge->sortColumn();
+
+    if (field != oldField) {
+        frmDM->setPrueflingeSortDir(QStringLiteral("ASC"));
+        frmDM->setPrueflingeSortField(field);
+        // the grid underlines one title: the old sort column loses its underline
+        gridPrueflinge->setSortColumn(column);
+        frmDM->setPrueflingeSortColumn(column);
+    } else {
+        frmDM->setPrueflingeSortDir(oldDir == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+    }
+
+    const bool sorted = runGuarded(this, [this, items] {
+        frmDM->setPrueflingeSQL();
+        // without a chosen object the list stays empty, as showPrueflinge leaves it
+        if (!selectedObjektId())
+            items->close();
+    });
+    if (!sorted) {
+        // the list kept its order (e.g. an edited item could not be saved): so does the state
+        frmDM->setPrueflingeSortField(oldField);
+        frmDM->setPrueflingeSortDir(oldDir);
+        frmDM->setPrueflingeSortColumn(oldColumn);
+        gridPrueflinge->setSortColumn(oldUnderline);
+    }
+}
+
+void TfrmMain::locatePruefling()
+{
+    if (!frmDM)
+        return;
+    ds::DataSet* items = frmDM->dsetPrueflinge;
+    // Prefix of the value's text, ignoring case; numbers match by their plain digits.
+    const fb::Value key(editLocate->text());
+    const QString field = frmDM->PrueflingeSortField();
+    const ds::LocateOptions opt{true, true};
+    if (!FPrueflingLocate) {
+        FPrueflingLocate = items->locate(field, key, opt);
+        if (!FPrueflingLocate) {
+            dialogs().beep();
+            dialogs().message(this, QStringLiteral("Kein Datensatz gefunden!"));
+            return;
+        }
+    } else {
+        FPrueflingLocate = items->locateNext(field, key, opt);
+    }
+    gridPrueflinge->setFocus();
+}
+
 void TfrmMain::openSelectionDataSets()
 {
     for (ds::DataSet* d : {frmDM->dsetKunden, frmDM->dsetObjekte, frmDM->dsetPruefungen2})
@@ -468,10 +923,86 @@ void TfrmMain::Info1Click()
 void TfrmMain::btnSuchenClick()
 {
     FPrueflingLocate = false;
-    locatePruefling();
+    runGuarded(this, [this] { locatePruefling(); });
 }
 
 void TfrmMain::btnWeiterSuchenClick()
 {
-    locatePruefling();
+    runGuarded(this, [this] { locatePruefling(); });
+}
+
+void TfrmMain::editLocateKeyPress(char& key)
+{
+    if (key != 13)
+        return;
+    key = 0;
+    btnWeiterSuchenClick();
+}
+
+void TfrmMain::btnBerichtErzeugenClick()
+{
+    showBericht(0);
+}
+
+// The report window comes with the report engine.
+void TfrmMain::showBericht(int) {}
+
+// ---------------------------------------------------------------- keyboard and mouse
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        cbKunden->setFocus();
+    }
+}
+
+bool TfrmMain::resolveAmbiguousShortcut(QAbstractButton* target)
+{
+    const QKeySequence key = target->shortcut();
+    for (QAbstractButton* b : std::as_const(m_accelButtons)) {
+        if (b->shortcut() == key && b->isEnabled() && b->isVisibleTo(this)) {
+            b->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == editLocate && event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && !(ke->modifiers() & ~Qt::KeypadModifier)) {
+            char key = 13;
+            editLocateKeyPress(key);
+            return true;
+        }
+    }
+    if (auto* cb = qobject_cast<QComboBox*>(watched); cb && (cb == cbKunden || cb == cbObjekte || cb == cbPruefungen)) {
+        if (event->type() == QEvent::Wheel && !cb->hasFocus())
+            return true; // scrolling over the window does not change the selection
+        if (event->type() == QEvent::KeyPress && !cb->view()->isVisible()) {
+            // typing opens the list and searches in it
+            auto* ke = static_cast<QKeyEvent*>(event);
+            const QString text = ke->text();
+            if (!text.isEmpty() && text.at(0).isPrint() && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                && cb->count() > 0) {
+                cb->showPopup();
+                QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
+                QCoreApplication::sendEvent(cb->view(), &copy);
+                return true;
+            }
+        }
+    }
+    if (event->type() == QEvent::Shortcut) {
+        // Two captions share Alt+E; Qt would only cycle the focus between them.
+        auto* se = static_cast<QShortcutEvent*>(event);
+        if (se->isAmbiguous()) {
+            if (auto* b = qobject_cast<QAbstractButton*>(watched); b && m_accelButtons.contains(b))
+                return resolveAmbiguousShortcut(b);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

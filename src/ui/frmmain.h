@@ -1,6 +1,9 @@
 #pragma once
-// The main window: selection of customer, object and inspection, the menu bar with the
-// connection commands and the visual styles, and the connection state in the status bar.
+// The main window: selection of customer, object and inspection, the test items of the
+// chosen object with their search and sort, the current item's measurements, the statistics
+// of the chosen inspection, the menu bar with the connection commands and the visual styles,
+// and the connection state in the status bar.
+#include "data/reportconnections.h"
 #include "data/windows.h"
 
 #include <QMainWindow>
@@ -8,6 +11,10 @@
 #include <QUrl>
 #include <functional>
 
+class DBEdit;
+class DBGrid;
+class DBText;
+class QAbstractButton;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -15,7 +22,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QWidget;
+class TDBNavButton;
 
 class TfrmMain : public QMainWindow, public IMainWindow {
     Q_OBJECT
@@ -60,13 +69,48 @@ public:
     QLabel* Label1;
     QComboBox* cbPruefungen;
 
-    // Test item area.
+    // Test item area: the list, and beside it the current item, its commands, the search
+    // and the statistics.
+    QSplitter* Splitter1;
     QFrame* panelPrueflinge;
+    DBGrid* gridPrueflinge;
     QWidget* panelCenter;
     QLabel* Label8;
+    QLabel* Label2;
+    DBEdit* editBezeichnung;
+    QLabel* Label3;
+    DBEdit* editNummer;
+    QLabel* Label4;
+    DBEdit* editSchutzklasse;
+    QLabel* Label5;
+    DBEdit* editOrt;
+    QLabel* Label6;
+    DBEdit* editPruefinterval;
+    QLabel* Label7;
+    TDBNavButton* DBNavButton1;
+    TDBNavButton* DBNavButton2;
+    TDBNavButton* DBNavButton3;
     QPushButton* btnSuchen;
     QLineEdit* editLocate;
     QPushButton* btnWeiterSuchen;
+    QLabel* lbAnzahlPrueflinge;
+    DBText* txtAnzahlPrueflinge;
+    QLabel* lbGemessen;
+    DBText* txtGemessen;
+    QLabel* lbBestanden;
+    DBText* txtBestanden;
+    QLabel* lbFehlerhaft;
+    DBText* txtFehlerhaft;
+    QLabel* lbFehlerquote;
+    DBText* txtFehlerquote;
+
+    // Measurements of the current test item.
+    QWidget* panelBottom;
+    DBGrid* gridPruefung;
+    TDBNavButton* btnMessungNeu;
+    TDBNavButton* btnMessungBearbeiten;
+    TDBNavButton* btnMessungLoeschen;
+    QPushButton* btnBerichtErzeugen;
 
     // Status bar panels: connection state, database path.
     QLabel* StatusPanel0;
@@ -99,6 +143,12 @@ public:
     virtual void locateObjekt();
     virtual void locatePruefling();
 
+    // The named data connections the report layouts read.
+    ReportConnections& reportConnections() { return FReportConnections; }
+
+    // The report window: 0 for the current measurement, 1 for whole inspections.
+    virtual void showBericht(int mode);
+
     // The help page's address and the way it is opened; tests replace the opener.
     static QUrl helpUrl();
     using UrlOpener = std::function<void(const QUrl&)>;
@@ -122,18 +172,39 @@ public slots:
     void Info1Click();
     void btnSuchenClick();
     void btnWeiterSuchenClick();
+    // Enter (13) searches like "Weiter S." and is swallowed (set to 0).
+    void editLocateKeyPress(char& key);
+    void cbKundenChange();
+    void cbObjekteChange();
+    void cbPruefungenChange();
+    // column: the grid's column of a field of the test items (the field's index), which
+    // stays the same column when the user moves it.
+    void gridPrueflingeTitleClick(int column);
+    void btnBerichtErzeugenClick();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
     // Opens the customers, objects and inspections data sets for the restored selection.
     virtual void openSelectionDataSets();
 
 private:
     void createMenus();
     void createPanels();
+    QWidget* createCenterPanel();
+    QWidget* createBottomPanel();
+    void bindDataSources();
+    // One of several buttons with the same accelerator: the first that can act takes it.
+    bool resolveAmbiguousShortcut(QAbstractButton* target);
     void createStatusBar();
     void FormCreate();
     void initMainWindow();
     void FormDestroy();
+
+    ReportConnections FReportConnections;
+    QList<QAbstractButton*> m_accelButtons;
+    bool m_shown = false;
 };
 
 // The program's one main window; null before it is created and after it is gone.
