@@ -685,12 +685,7 @@ void DataSet::cancel()
         return;
     const bool inserting = m_state == State::Insert;
     if (inserting) {
-        const int rowIdx = m_index[size_t(m_cur)];
-        m_index.erase(m_index.begin() + m_cur);
-        m_rows.erase(m_rows.begin() + rowIdx);
-        for (int& i : m_index)
-            if (i > rowIdx)
-                --i;
+        dropCurrentRow();
         m_cur = m_index.empty() ? 0 : std::min(m_prevCur, int(m_index.size()) - 1);
     }
     m_edit.clear();
@@ -709,6 +704,18 @@ void DataSet::cancel()
         if (afterScroll)
             afterScroll(*this);
     }
+}
+
+void DataSet::dropCurrentRow()
+{
+    const int rowIdx = m_index[size_t(m_cur)];
+    m_index.erase(m_index.begin() + m_cur);
+    m_rows.erase(m_rows.begin() + rowIdx);
+    for (int& i : m_index)
+        if (i > rowIdx)
+            --i;
+    if (m_cur >= int(m_index.size()))
+        m_cur = std::max(0, int(m_index.size()) - 1);
 }
 
 void DataSet::remove()
@@ -733,14 +740,7 @@ void DataSet::remove()
         dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
         throw Abort();
     }
-    const int rowIdx = m_index[size_t(m_cur)];
-    m_index.erase(m_index.begin() + m_cur);
-    m_rows.erase(m_rows.begin() + rowIdx);
-    for (int& i : m_index)
-        if (i > rowIdx)
-            --i;
-    if (m_cur >= int(m_index.size()))
-        m_cur = std::max(0, int(m_index.size()) - 1);
+    dropCurrentRow();
     m_bof = m_cur == 0;
     m_eof = m_index.empty();
     notify(Event::DataSetChange);
@@ -785,14 +785,7 @@ void DataSet::refresh()
         calculate(row);
     } else {
         // gone from the database: drop it from the buffer
-        const int rowIdx = m_index[size_t(m_cur)];
-        m_index.erase(m_index.begin() + m_cur);
-        m_rows.erase(m_rows.begin() + rowIdx);
-        for (int& i : m_index)
-            if (i > rowIdx)
-                --i;
-        if (m_cur >= int(m_index.size()))
-            m_cur = std::max(0, int(m_index.size()) - 1);
+        dropCurrentRow();
         m_eof = m_index.empty();
     }
     notify(Event::DataSetChange);

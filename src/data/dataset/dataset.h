@@ -160,6 +160,8 @@ private:
     void commitIfAuto();
     void beginInsert(bool atEnd);
     Row& currentRow();
+    // Removes the current row from the buffer; the position stays or moves to the last row.
+    void dropCurrentRow();
     void onConnectionClosing();
 
     QString m_name;

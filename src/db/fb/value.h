@@ -11,7 +11,7 @@
 namespace fb {
 
 // Timestamps carry no time zone in the database; we keep them as wall-clock
-// QDateTime in UTC spec so no daylight-saving gap can shift or invalidate them.
+// QDateTime marked as UTC, so no daylight-saving gap can shift or invalidate them.
 QDateTime wallClock(const QDate& d, const QTime& t = QTime(0, 0));
 QDateTime toWallClock(const QDateTime& dt);
 
