@@ -9,10 +9,13 @@
 #include "ui/controls/dbgrid.h"
 #include "ui/controls/dbnavbutton.h"
 #include "ui/controls/errorbox.h"
+#include "ui/frmmessobjekt.h"
+#include "ui/frmmessung.h"
 #include "ui/styles.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -956,6 +959,17 @@ void TfrmMain::showEvent(QShowEvent* event)
         m_shown = true;
         cbKunden->setFocus();
     }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    for (QWidget* w : {static_cast<QWidget*>(::frmMessobjekt), static_cast<QWidget*>(::frmMessung)}) {
+        if (w && w->isVisible() && !w->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool TfrmMain::resolveAmbiguousShortcut(QAbstractButton* target)

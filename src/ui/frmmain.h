@@ -185,6 +185,8 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A record window with unsaved input asks first; the program ends only when it lets go.
+    void closeEvent(QCloseEvent* event) override;
 
     // Opens the customers, objects and inspections data sets for the restored selection.
     virtual void openSelectionDataSets();

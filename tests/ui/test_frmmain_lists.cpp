@@ -665,6 +665,31 @@ TEST_F(Lists, ClosingAWindowWithARecordBeingEditedAsks)
     EXPECT_EQ(w->editOrt->text(), QStringLiteral("Keller"));
 }
 
+TEST_F(Lists, EndingWithUnsavedInputAsksFirst)
+{
+    storeSelection(1, 10, 100);
+    TfrmMain* w = create();
+    activate(w);
+    ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1002));
+    w->DBNavButton2->click();
+    messobjekt->editOrt->setFocus();
+    messobjekt->editOrt->selectAll();
+    QTest::keyClicks(messobjekt->editOrt, QStringLiteral("Dach"));
+
+    dialogs.answer(IDialogs::Cancel);
+    w->Ende1->trigger();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(messobjekt->isVisible());
+
+    dialogs.answer(IDialogs::Yes);
+    w->Ende1->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(messobjekt->isVisible());
+    EXPECT_EQ(dialogs.messages(), QStringList(2, QStringLiteral("Daten in Bearbeitung...\r\nSichern?")));
+    EXPECT_EQ(current("ORT"), QStringLiteral("Dach"));
+    EXPECT_EQ(dm->dsetPrueflinge->state(), ds::State::Browse);
+}
+
 TEST_F(Lists, NewMeasurementIsSavedAndCounted)
 {
     storeSelection(1, 10, 101);
