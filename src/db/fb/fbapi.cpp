@@ -307,15 +307,20 @@ void Transaction::start()
     }
 }
 
-void Transaction::commit()
+void Transaction::closeCursors()
 {
-    if (!m_tra)
-        return;
     // Cursors of this transaction die with it.
     if (m_conn)
         for (Statement* s : m_conn->m_statements)
             if (s->transaction() == this)
                 s->closeCursor();
+}
+
+void Transaction::commit()
+{
+    if (!m_tra)
+        return;
+    closeCursors();
     try {
         Status st;
         m_tra->commit(&st);
@@ -341,10 +346,7 @@ void Transaction::rollback()
 {
     if (!m_tra)
         return;
-    if (m_conn)
-        for (Statement* s : m_conn->m_statements)
-            if (s->transaction() == this)
-                s->closeCursor();
+    closeCursors();
     try {
         Status st;
         m_tra->rollback(&st);

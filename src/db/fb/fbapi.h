@@ -114,6 +114,7 @@ public:
 private:
     friend class Connection;
     void releaseOnClose();
+    void closeCursors();
     Connection* m_conn;
     Firebird::ITransaction* m_tra = nullptr;
 };
