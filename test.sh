@@ -9,5 +9,5 @@ cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j2
 # The core again under AddressSanitizer (leaks included).
 cmake -S . -B build-asan -G Ninja -DOHMVISTA_ASAN=ON -DOHMVISTA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-cmake --build build-asan
+cmake --build build-asan --target core_tests
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" ctest --test-dir build-asan --output-on-failure -j2 -L core
