@@ -802,6 +802,9 @@ void TfrmMain::gridPrueflingeTitleClick(int column)
     }
 
     const bool sorted = runGuarded(this, [this, items] {
+        // disconnected: the next connect builds the list in the new order
+        if (!frmDM->Database.isOpen())
+            return;
         frmDM->setPrueflingeSQL();
         // without a chosen object the list stays empty, as showPrueflinge leaves it
         if (!selectedObjektId())

@@ -532,13 +532,16 @@ TEST_F(Lists, TrennenEmptiesAndVerbindenRefills)
     EXPECT_EQ(w->gridPrueflinge->model()->rowCount(), 0);
     EXPECT_EQ(w->gridPruefung->model()->rowCount(), 0);
     EXPECT_EQ(w->txtGemessen->text(), QString());
+    // a title click meanwhile only takes effect with the next connect
+    w->gridPrueflingeTitleClick(w->gridPrueflinge->fieldColumn(QStringLiteral("NUMMER")));
+    EXPECT_EQ(w->gridPrueflinge->sortColumn(), w->gridPrueflinge->fieldColumn(QStringLiteral("NUMMER")));
 
     w->Verbinden1->trigger();
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(w->cbKunden->currentText(), QStringLiteral("Zimmerei Holz"));
     EXPECT_EQ(w->cbObjekte->currentText(), QStringLiteral("Werkstatt"));
     EXPECT_EQ(w->cbPruefungen->currentText(), QStringLiteral("Frühjahr 2024"));
-    EXPECT_EQ(w->gridPrueflinge->model()->rowCount(), 5);
+    EXPECT_EQ(column(w->gridPrueflinge, "NUMMER"), (QStringList{"1", "2", "3", "12", "21"}));
     EXPECT_EQ(w->txtGemessen->text(), QStringLiteral("3"));
     EXPECT_EQ(picked.count(), 0);
 }
