@@ -434,7 +434,7 @@ TEST_F(DataSetTest, ModelShowsFormattedRowsAndFollowsTheDataSet)
     master->open();
     detail->open();
     DataSetModel model(dsrc.get());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("2,50"));
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("M_ID"));
