@@ -859,7 +859,10 @@ void TfrmMain::Kunden1Click() {}
 void TfrmMain::Objekte1Click() {}
 void TfrmMain::Prfungen1Click() {}
 void TfrmMain::Auftragnehmer1Click() {}
-void TfrmMain::AktuellenBerichterzeugen1Click() {}
+void TfrmMain::AktuellenBerichterzeugen1Click()
+{
+    showBericht(1);
+}
 void TfrmMain::Prflinge1Click() {}
 void TfrmMain::Neu1Click()
 {
