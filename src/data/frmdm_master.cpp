@@ -164,7 +164,8 @@ void TfrmDM::dsetKundenAfterPost(DataSet&)
 
 void TfrmDM::dsetObjekteNewRecord(DataSet& d)
 {
-    d.fieldByName(QStringLiteral("KUNDEN_ID")).setValue(dsetKunden->fieldByName(QStringLiteral("ID")).value());
+    // Without a current customer the empty key reads as 0, which the foreign key refuses.
+    d.fieldByName(QStringLiteral("KUNDEN_ID")).setAsInteger(dsetKunden->fieldByName(QStringLiteral("ID")).asInteger());
 }
 
 void TfrmDM::dsetObjekteAfterPost(DataSet&)
@@ -175,7 +176,7 @@ void TfrmDM::dsetObjekteAfterPost(DataSet&)
 
 void TfrmDM::dsetPruefungen2NewRecord(DataSet& d)
 {
-    d.fieldByName(QStringLiteral("OBJEKTE_ID")).setValue(dsetObjekte->fieldByName(QStringLiteral("ID")).value());
+    d.fieldByName(QStringLiteral("OBJEKTE_ID")).setAsInteger(dsetObjekte->fieldByName(QStringLiteral("ID")).asInteger());
     const QDate today = Clock::today();
     d.fieldByName(QStringLiteral("DATUM")).setAsDateTime(fb::wallClock(today));
     // QDate::addMonths keeps the day, or takes the month's last day where it does not exist

@@ -104,8 +104,37 @@ TEST_F(MasterData, RefusedPostShowsTheDatabaseTextAndKeepsTheRecord)
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().at(0).contains(QStringLiteral("\"KUNDEN\".\"NAME\"")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KUNDEN")), 3);
-    // a new object without a current customer fails on the foreign key the same way
     dm->dsetKunden->cancel();
+}
+
+// A detail started without a current master takes the empty key 0; the foreign key refuses it.
+TEST_F(DataModuleTest, NewDetailWithoutCurrentMasterFailsOnTheForeignKey)
+{
+    struct Case {
+        ds::DataSet* detail;
+        const char* keyField;
+        const char* table;
+    } cases[] = {
+        {dm->dsetObjekte, "KUNDEN_ID", "OBJEKTE"},
+        {dm->dsetPruefungen2, "OBJEKTE_ID", "PRUEFUNGEN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ds::DataSet& d = *c.detail;
+        d.append();
+        EXPECT_FALSE(d.fieldByName(QString::fromLatin1(c.keyField)).isNull());
+        EXPECT_EQ(d.fieldByName(QString::fromLatin1(c.keyField)).asInteger(), 0);
+        for (const char* text : {"NAME", "BEZEICHNUNG", "PRUEFER", "SERIENNUMMER", "PRUEFGERAET"})
+            if (ds::Field* f = d.findField(QString::fromLatin1(text)))
+                f->setAsString(QStringLiteral("x"));
+        EXPECT_THROW(d.post(), ds::Abort);
+        EXPECT_EQ(d.state(), State::Insert);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().at(0).contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive)) << dialogs.messages().at(0).toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(c.table))), 0);
+        d.cancel();
+        dialogs.clear();
+    }
 }
 
 TEST_F(MasterData, DeletingACustomerRemovesEverythingBelowIt)
