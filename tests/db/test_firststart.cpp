@@ -98,4 +98,16 @@ TEST_F(FirstStart, FolderThatCannotBeMadeIsReported)
     EXPECT_EQ(dialogs.shown().front().icon, IDialogs::Error);
 }
 
+TEST_F(FirstStart, FailedCreationLeavesAFileItDidNotMakeAlone)
+{
+    // Something at the path the existence test cannot see (here a link into nowhere, as a
+    // file made by another copy a moment later would be): creating fails, and it stays.
+    ASSERT_TRUE(QDir().mkpath(settings.CommonPath()));
+    ASSERT_TRUE(QFile::link(settings.CommonPath() + QStringLiteral("/fehlt/ziel.fdb"), defaultPath()));
+    ASSERT_FALSE(QFileInfo::exists(defaultPath()));
+    EXPECT_FALSE(ensureFirstStartDatabase(settings));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Fehler beim Erzeugen der Datenbank")});
+    EXPECT_TRUE(QFileInfo(defaultPath()).isSymLink());
+}
+
 } // namespace

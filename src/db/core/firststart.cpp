@@ -11,7 +11,7 @@
 
 namespace {
 
-void createFullDatabase(const QString& path, const TSettings& settings)
+void createFullDatabase(const QString& path, const TSettings& settings, bool& made)
 {
     fb::Connection conn;
     fb::ConnectParams params;
@@ -20,6 +20,7 @@ void createFullDatabase(const QString& path, const TSettings& settings)
     conn.setParams(params);
     conn.setDatabaseName(path);
     conn.createDatabase();
+    made = true;
     fb::Transaction tra(&conn);
     TFirebird schema(&conn, &tra);
     schema.doTables();
@@ -39,12 +40,13 @@ bool ensureFirstStartDatabase(TSettings& settings)
     if (QFileInfo::exists(path))
         return true;
 
+    // Only a file this start made is ours to clean up: when creating fails because a file
+    // appeared meanwhile (another copy starting at the same moment), that file is kept.
     bool created = false;
     try {
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             throw fb::Error(QStringLiteral("Der Ordner kann nicht angelegt werden."));
-        created = true; // from here on a file may exist that is ours to clean up
-        createFullDatabase(path, settings);
+        createFullDatabase(path, settings, created);
         return true;
     } catch (const std::exception&) {
         // A half-built file at the default path would be taken for the database at every
