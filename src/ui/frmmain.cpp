@@ -47,6 +47,14 @@ TfrmMain::UrlOpener& urlOpener()
     return opener;
 }
 
+// The entry a list showed before the user's pick, to go back to when the pick is refused.
+const char* const kSettledIndex = "settledIndex";
+
+void settle(QComboBox* cb)
+{
+    cb->setProperty(kSettledIndex, cb->currentIndex());
+}
+
 std::optional<int> selectedKey(const QComboBox* cb)
 {
     if (cb->currentIndex() < 0)
@@ -601,6 +609,7 @@ void TfrmMain::clearSelectionLists()
     for (QComboBox* cb : {cbKunden, cbObjekte, cbPruefungen}) {
         const QSignalBlocker block(cb);
         cb->clear();
+        settle(cb);
     }
 }
 
@@ -629,6 +638,7 @@ void fillList(QComboBox* cb, const QString& sql, std::optional<int> param)
 {
     const QSignalBlocker block(cb);
     cb->clear();
+    settle(cb);
     if (!frmDM || !frmDM->Database.isOpen())
         return;
     ds::Query q(&frmDM->Database, &frmDM->Transaction);
@@ -648,6 +658,7 @@ void fillList(QComboBox* cb, const QString& sql, std::optional<int> param)
         cb->addItem(texts.at(i), keys.at(i));
     if (cb->count() > 0)
         cb->setCurrentIndex(0);
+    settle(cb);
 }
 
 void selectKey(QComboBox* cb, int id)
@@ -656,6 +667,7 @@ void selectKey(QComboBox* cb, int id)
         if (cb->itemData(i, Qt::UserRole).toInt() == id) {
             const QSignalBlocker block(cb);
             cb->setCurrentIndex(i);
+            settle(cb);
             return;
         }
     }
@@ -684,6 +696,7 @@ void TfrmMain::fillCbObjekte()
     } else {
         const QSignalBlocker block(cbObjekte);
         cbObjekte->clear();
+        settle(cbObjekte);
     }
     showPrueflinge();
 }
@@ -697,6 +710,7 @@ void TfrmMain::fillCbPruefungen()
     } else {
         const QSignalBlocker block(cbPruefungen);
         cbPruefungen->clear();
+        settle(cbPruefungen);
     }
 }
 
@@ -733,9 +747,7 @@ void TfrmMain::showPrueflinge()
         return;
     ds::DataSet* items = frmDM->dsetPrueflinge;
     ds::DataSet* count = frmDM->dsetAnzahlPrueflinge;
-    // a test item still being edited is saved, not dropped with the list
-    if (items->isActive())
-        items->checkBrowseMode();
+    saveEditing();
     items->close();
     count->close();
     const std::optional<int> objekt = selectedObjektId();
@@ -753,8 +765,35 @@ void TfrmMain::setPrueflingeGemessen()
         frmDM->refreshPrueflingeGemessen(selectedPruefungId());
 }
 
+bool TfrmMain::acceptPick(QComboBox* cb)
+{
+    // The records being edited belong to the object on screen: they are saved before the
+    // lists change, and if they cannot be, the list goes back so items and inspections
+    // still match.
+    if (!runGuarded(this, [this] { saveEditing(); })) {
+        const QSignalBlocker block(cb);
+        cb->setCurrentIndex(cb->property(kSettledIndex).toInt());
+        return false;
+    }
+    settle(cb);
+    return true;
+}
+
+void TfrmMain::saveEditing()
+{
+    // Closing the test items closes their measurements too and would drop the input of
+    // either; the measurement goes first, it belongs to the item.
+    if (!frmDM)
+        return;
+    for (ds::DataSet* d : {frmDM->dsetPruefschritte, frmDM->dsetPrueflinge})
+        if (d && d->isActive())
+            d->checkBrowseMode();
+}
+
 void TfrmMain::cbKundenChange()
 {
+    if (!acceptPick(cbKunden))
+        return;
     runGuarded(this, [this] {
         locateKunde();
         fillCbObjekte();
@@ -764,6 +803,8 @@ void TfrmMain::cbKundenChange()
 
 void TfrmMain::cbObjekteChange()
 {
+    if (!acceptPick(cbObjekte))
+        return;
     runGuarded(this, [this] {
         locateObjekt();
         fillCbPruefungen();
@@ -773,6 +814,7 @@ void TfrmMain::cbObjekteChange()
 
 void TfrmMain::cbPruefungenChange()
 {
+    settle(cbPruefungen);
     runGuarded(this, [this] { setPrueflingeGemessen(); });
 }
 
@@ -805,6 +847,7 @@ void TfrmMain::gridPrueflingeTitleClick(int column)
         // disconnected: the next connect builds the list in the new order
         if (!frmDM->Database.isOpen())
             return;
+        saveEditing();
         frmDM->setPrueflingeSQL();
         // without a chosen object the list stays empty, as showPrueflinge leaves it
         if (!selectedObjektId())

@@ -192,6 +192,11 @@ protected:
     virtual void openSelectionDataSets();
 
 private:
+    // Ends the editing of the test item before a pick changes the lists; false (and the
+    // list back on its entry before) when the item cannot be saved.
+    bool acceptPick(QComboBox* cb);
+    // Saves a measurement or test item still being edited; throws when one is refused.
+    void saveEditing();
     void createMenus();
     void createPanels();
     QWidget* createCenterPanel();

@@ -2,6 +2,7 @@
 // buttons over mainwindow.sql.
 #include "frmmain_fixture.h"
 
+#include "data/dataset/query.h"
 #include "ui/controls/dbcontrols.h"
 
 #include <QAction>
@@ -410,6 +411,86 @@ TEST_F(Lists, ShowingAnotherObjectSavesTheItemBeingEdited)
     pick(w->cbObjekte, QStringLiteral("Werkstatt"));
     EXPECT_TRUE(column(w->gridPrueflinge, "BEZEICHNUNG").contains(QStringLiteral("Schlagbohrmaschine")));
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(Lists, PickingAnotherCustomerOrObjectWhileTheItemCannotBeSavedKeepsTheSelection)
+{
+    // The list must never show one object's items with another object's inspections:
+    // a new measurement would join the two.
+    struct Case {
+        const char* list;
+        const char* entry;
+    };
+    const Case cases[] = {{"cbObjekte", "Büro"}, {"cbKunden", "Autohaus Ahrens"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        storeSelection(1, 10, 100);
+        TfrmMain* w = create();
+        activate(w);
+        ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1000));
+        w->DBNavButton2->click();
+        ASSERT_TRUE(messobjekt->isVisible());
+        messobjekt->editNummer->setFocus();
+        messobjekt->editNummer->selectAll();
+        QTest::keyClicks(messobjekt->editNummer, QStringLiteral("2"));
+        dialogs.clear();
+
+        pick(w->findChild<QComboBox*>(QString::fromLatin1(c.list)), QString::fromUtf8(c.entry));
+        EXPECT_EQ(dialogs.messages(), QStringList{"Nummer '2' ist schon vergeben..."});
+        EXPECT_EQ(w->cbKunden->currentText(), QStringLiteral("Zimmerei Holz"));
+        EXPECT_EQ(w->cbObjekte->currentText(), QStringLiteral("Werkstatt"));
+        EXPECT_EQ(w->cbPruefungen->currentText(), QStringLiteral("Frühjahr 2024"));
+        EXPECT_EQ(dm->dsetPrueflinge->state(), ds::State::Edit);
+        EXPECT_EQ(currentId(dm.get()), 1000);
+        EXPECT_EQ(messobjekt->editNummer->text(), QStringLiteral("2"));
+
+        // once the input is mended the pick goes through
+        messobjekt->btnCancel->click();
+        dialogs.clear();
+        pick(w->findChild<QComboBox*>(QString::fromLatin1(c.list)), QString::fromUtf8(c.entry));
+        EXPECT_NE(w->cbObjekte->currentText(), QStringLiteral("Werkstatt"));
+        EXPECT_TRUE(dialogs.shown().empty());
+        destroyWindows();
+    }
+}
+
+TEST_F(Lists, AMeasurementBeingEnteredIsSavedBeforeTheListIsReadAgain)
+{
+    struct Case {
+        const char* action;
+        int item; // not yet measured in the autumn inspection
+    };
+    const Case cases[] = {{"Objekt", 1001}, {"Kunde", 1003}, {"Sortieren", 1004}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        storeSelection(1, 10, 101);
+        TfrmMain* w = create();
+        activate(w);
+        ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), c.item));
+        w->btnMessungNeu->click();
+        ASSERT_EQ(dm->dsetPruefschritte->state(), ds::State::Insert);
+        QTest::keyClicks(messung->editSchutzleitwiderstand, QStringLiteral("0,2"));
+
+        const QString a = QString::fromLatin1(c.action);
+        if (a == QLatin1String("Objekt"))
+            pick(w->cbObjekte, QStringLiteral("Büro"));
+        else if (a == QLatin1String("Kunde"))
+            pick(w->cbKunden, QStringLiteral("Autohaus Ahrens"));
+        else
+            clickTitle(w->gridPrueflinge, "NUMMER");
+        EXPECT_TRUE(dialogs.shown().empty());
+
+        ds::Query q(&dm->Database, &dm->Transaction);
+        q.setSQL(QStringLiteral("SELECT SCHUTZLEITWIDERSTAND FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = :P AND PRUEFUNGEN_ID = 101"));
+        q.prepare();
+        q.setParam(0, fb::Value(c.item));
+        q.exec();
+        ASSERT_FALSE(q.eof());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 0.2);
+        q.close();
+        messung->hide();
+        destroyWindows();
+    }
 }
 
 struct SearchStep {
