@@ -934,7 +934,7 @@ void TfrmMain::Verbindung1Click()
 
 void TfrmMain::Verbinden1Click()
 {
-    if (!frmDM)
+    if (!frmDM || !releaseRecordWindows())
         return;
     frmDM->Connect();
     if (frmDM->Database.isOpen())
@@ -943,8 +943,17 @@ void TfrmMain::Verbinden1Click()
 
 void TfrmMain::Trennen1Click()
 {
-    if (frmDM)
+    if (frmDM && releaseRecordWindows())
         frmDM->Database.close();
+}
+
+bool TfrmMain::releaseRecordWindows()
+{
+    // Closing the connection closes the data sets and would drop any input in progress.
+    for (QWidget* w : {static_cast<QWidget*>(::frmMessobjekt), static_cast<QWidget*>(::frmMessung)})
+        if (w && w->isVisible() && !w->close())
+            return false;
+    return true;
 }
 
 QUrl TfrmMain::helpUrl()

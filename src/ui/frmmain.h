@@ -123,6 +123,9 @@ public:
 
     // Restores the stored selection when the database is connected.
     void Init2();
+    // Closes the record windows before the connection goes; a window with unsaved input
+    // asks first. False when one of them stays open.
+    bool releaseRecordWindows();
 
     // IMainWindow
     void setStatusText(int panel, const QString& text) override;

@@ -1,4 +1,7 @@
 #include "common/schema_db.h"
+#include "db/gui/frmdbconnection.h"
+#include "ui/controls/dbcontrols.h"
+#include "frmmain_fixture.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
@@ -13,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -340,6 +344,72 @@ TEST_F(MainWindow, EndeClosesTheWindow)
     w->show();
     w->Ende1->trigger();
     EXPECT_FALSE(w->isVisible());
+}
+
+// The connection commands with a test item being edited in its window.
+using ConnectionCommands = MainWindowTest;
+
+QString storedOrt(const QString& path, int id)
+{
+    fb::Connection conn;
+    conn.setDatabaseName(path);
+    conn.open();
+    fb::Transaction tra(&conn);
+    tra.start();
+    fb::Statement st(&conn, &tra);
+    st.prepare(QStringLiteral("SELECT ORT FROM PRUEFLINGE WHERE ID = :ID"));
+    st.setParam(QStringLiteral("ID"), id);
+    st.execute();
+    return st.fetch() ? st.value(0).toString() : QString();
+}
+
+TEST_F(ConnectionCommands, InputInProgressIsAskedForBeforeTheConnectionCloses)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TfrmMain*)> command;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"Trennen", [](TfrmMain* w) { w->Trennen1->trigger(); }, false},
+        {"Verbinden", [](TfrmMain* w) { w->Verbinden1->trigger(); }, true},
+        {"Test", [](TfrmMain* w) { TfrmDbConnection(w).btnTest->click(); }, true},
+        {"OK", [](TfrmMain* w) { TfrmDbConnection(w).btnOK->click(); }, true},
+    };
+    const QString ask = QStringLiteral("Daten in Bearbeitung...\r\nSichern?");
+    storeSelection(1, 10, 100);
+    TfrmMain* w = create();
+    w->show();
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString typed = QStringLiteral("Dach %1").arg(++n);
+        if (!dm->dsetPrueflinge->isActive())
+            w->Verbinden1->trigger();
+        ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1002)) << c.name;
+        w->DBNavButton2->click();
+        ASSERT_TRUE(messobjekt->isVisible()) << c.name;
+        messobjekt->editOrt->setFocus();
+        messobjekt->editOrt->selectAll();
+        QTest::keyClicks(messobjekt->editOrt, typed);
+        dialogs.clear();
+
+        // "Abbrechen": nothing happens, the input stays.
+        dialogs.answer(IDialogs::Cancel);
+        c.command(w);
+        EXPECT_EQ(dialogs.messages(), QStringList{ask}) << c.name;
+        EXPECT_TRUE(dm->Database.isOpen()) << c.name;
+        EXPECT_TRUE(messobjekt->isVisible()) << c.name;
+        EXPECT_EQ(messobjekt->editOrt->text(), typed) << c.name;
+
+        // "Ja": saved first, then the command runs.
+        dialogs.clear();
+        dialogs.answer(IDialogs::Yes);
+        c.command(w);
+        EXPECT_EQ(dialogs.messages().value(0), ask) << c.name;
+        EXPECT_FALSE(messobjekt->isVisible()) << c.name;
+        EXPECT_EQ(dm->Database.isOpen(), c.openAfter) << c.name;
+        EXPECT_EQ(storedOrt(path, 1002), typed) << c.name;
+    }
 }
 
 } // namespace

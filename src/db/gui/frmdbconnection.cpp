@@ -99,7 +99,7 @@ void TfrmDbConnection::BitBtn1Click()
 
 void TfrmDbConnection::btnTestClick()
 {
-    if (!frmDM)
+    if (!frmDM || (::frmMain && !::frmMain->releaseRecordWindows()))
         return;
     // Works on the live connection: afterwards the program is attached to the tested
     // file (without data sets) or not attached at all, until a connect runs.
@@ -119,7 +119,7 @@ void TfrmDbConnection::btnTestClick()
 
 void TfrmDbConnection::btnOKClick()
 {
-    if (!frmDM)
+    if (!frmDM || (::frmMain && !::frmMain->releaseRecordWindows()))
         return;
     try {
         frmDM->Settings().setDBName(editDatabase->text());
