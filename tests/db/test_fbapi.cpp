@@ -1,7 +1,9 @@
 #include "common/test_env.h"
 #include "db/fb/fbapi.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -202,6 +204,24 @@ TEST(Attach, FailuresReportFirebirdText)
         }
         EXPECT_FALSE(conn.isOpen());
     }
+}
+
+TEST(Attach, RelativeNamesAreFilesInTheCurrentFolder)
+{
+    const QString path = testenv::freshPath(QStringLiteral("rel.fdb"));
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(QFileInfo(path).absolutePath());
+    {
+        Connection c;
+        c.setDatabaseName(QStringLiteral("rel.fdb"));
+        c.createDatabase();
+    }
+    EXPECT_TRUE(QFile::exists(path));
+    Connection conn;
+    conn.setDatabaseName(QStringLiteral("rel.fdb"));
+    EXPECT_NO_THROW(conn.open());
+    conn.close();
+    QDir::setCurrent(oldDir);
 }
 
 TEST(Attach, FileHeldByAnotherProcessIsRefused)

@@ -208,7 +208,11 @@ void Connection::createDatabase()
 
 void Connection::attach(bool create)
 {
-    const QByteArray path = QFile::encodeName(m_databaseName);
+    // A relative name is a file in the current folder, never an alias of databases.conf.
+    const QString name = m_databaseName.isEmpty() || QDir::isAbsolutePath(m_databaseName)
+        ? m_databaseName
+        : QFileInfo(m_databaseName).absoluteFilePath();
+    const QByteArray path = QFile::encodeName(name);
     Status st;
     IXpbBuilder* dpb = nullptr;
     try {
