@@ -3,6 +3,7 @@
 #include "app/core/dialogs.h"
 #include "app/gui/frmsplash.h"
 #include "data/frmdm.h"
+#include "db/gui/frmdbbackup.h"
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlgnewdatabase.h"
 #include "ui/controls/dbcontrols.h"
@@ -912,7 +913,11 @@ void TfrmMain::Neu1Click()
     TfrmDlgNewDatabase dlg(this);
     dlg.exec();
 }
-void TfrmMain::Backup1Click() {}
+void TfrmMain::Backup1Click()
+{
+    TfrmDbBackup dlg(this);
+    dlg.exec();
+}
 
 void TfrmMain::Ansicht1Click(QAction* sender)
 {

@@ -1,6 +1,12 @@
 #include "db/gui/frmdlgdbsettings.h"
 
-#include <QHBoxLayout>
+#include "data/frmdm.h"
+#include "ui/controls/dbgrid.h"
+#include "ui/controls/dbnavbutton.h"
+#include "ui/controls/errorbox.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -8,17 +14,73 @@ TfrmDlgDbSettings::TfrmDlgDbSettings(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDlgDbSettings"));
     setWindowTitle(QStringLiteral("Datenbank Einstellungen"));
-    resize(420, 260);
+    setFixedSize(501, 175);
 
-    btnClose = new QPushButton(QStringLiteral("Schließen"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setDefault(true);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    DBGrid1 = new DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    // A stored row keeps its key; only a new row gets one typed in.
+    DBGrid1->setEditable(true, [](const ds::DataSet& d, const ds::Field& f) {
+        return f.name() != QLatin1String("ID") || d.state() == ds::State::Insert;
+    });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnClose);
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(41);
+    DBNavigator1 = new DBNavigator(Panel1);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setGeometry(8, 8, 10 * 26, 25);
+    Button1 = new QPushButton(QStringLiteral("Schließen"), Panel1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(501 - 8 - 80, 8, 80, 25);
+    connect(Button1, &QPushButton::clicked, this, &TfrmDlgDbSettings::Button1Click);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
-    layout->addLayout(buttons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(Panel1);
+
+    // The navigator's buttons take no focus: an open cell editor hands its text over first.
+    for (TNavBtnStyle s : {nbsFirst, nbsPrior, nbsNext, nbsLast, nbsInsert, nbsDelete, nbsEdit, nbsPost, nbsCancel,
+                           nbsRefresh})
+        if (TDBNavButton* b = DBNavigator1->button(s))
+            b->setBeforeAction([this](TDBNavButton* sender) {
+                const TNavBtnStyle st = sender->buttonStyle();
+                DBGrid1->finishEditing(st != nbsCancel && st != nbsDelete);
+            });
+
+    FormCreate();
+}
+
+void TfrmDlgDbSettings::FormCreate()
+{
+    if (!frmDM)
+        return;
+    DBGrid1->setDataSource(frmDM->dsrcDbSettings);
+    const int digit = QFontMetrics(DBGrid1->font()).horizontalAdvance(QLatin1Char('0'));
+    DBGrid1->setColumns({{QStringLiteral("ID"), QString(), 4 * digit + 12},
+                         {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung"), 40 * digit + 4},
+                         {QStringLiteral("WERT"), QStringLiteral("Wert"), 30 * digit + 4}});
+    DBNavigator1->setDataSource(frmDM->dsrcDbSettings);
+    runGuarded(this, [] {
+        if (frmDM->Database.isOpen() && !frmDM->dsetDbSettings->isActive())
+            frmDM->dsetDbSettings->open();
+    });
+}
+
+void TfrmDlgDbSettings::Button1Click()
+{
+    close();
+}
+
+void TfrmDlgDbSettings::closeEvent(QCloseEvent* event)
+{
+    // A row still being edited is saved as leaving it would; a refused row keeps the window.
+    DBGrid1->finishEditing(true);
+    ds::DataSet* d = frmDM ? frmDM->dsetDbSettings : nullptr;
+    if (d && d->isEditing() && !runGuarded(this, [d] { d->post(); })) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }

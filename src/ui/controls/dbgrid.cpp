@@ -4,6 +4,7 @@
 #include "ui/controls/errorbox.h"
 #include "ui/controls/fielddatalink.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QHash>
 #include <QHeaderView>
@@ -47,6 +48,55 @@ public:
 
     ds::DataSet* dataSet() const { return source() ? source()->dataSet() : nullptr; }
 
+    bool editable = false;
+    DBGrid::CellEditable canEdit;
+    QWidget* owner = nullptr;
+
+    bool cellEditable(const QModelIndex& index) const
+    {
+        ds::DataSet* d = dataSet();
+        if (!editable || !d || !d->isActive() || !d->canModify() || !index.isValid()
+            || index.column() >= d->fieldCount())
+            return false;
+        const ds::Field& f = d->field(index.column());
+        return !f.isReadOnly() && !f.isCalculated() && (!canEdit || canEdit(*d, f));
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags fl = ds::DataSetModel::flags(index);
+        if (cellEditable(index))
+            fl |= Qt::ItemIsEditable;
+        return fl;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::EditRole) {
+            ds::DataSet* d = dataSet();
+            if (d && index.isValid() && index.row() == d->recNo())
+                return d->field(index.column()).editText();
+            return ds::DataSetModel::data(index, Qt::DisplayRole);
+        }
+        return ds::DataSetModel::data(index, role);
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        ds::DataSet* d = dataSet();
+        if (role != Qt::EditRole || !d || index.row() != d->recNo() || !cellEditable(index))
+            return false;
+        ds::Field& f = d->field(index.column());
+        const QString text = value.toString();
+        if (!d->isEditing() && text == f.editText())
+            return true; // nothing typed: no edit state
+        return runGuarded(owner, [&] {
+            if (!d->isEditing())
+                d->edit();
+            f.setAsString(text);
+        });
+    }
+
 private:
     QHash<int, QString> m_titles;
     int m_underlined = -1;
@@ -84,6 +134,35 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DBGridModel(nu
 }
 
 DBGrid::~DBGrid() = default;
+
+void DBGrid::setEditable(bool on, CellEditable canEdit)
+{
+    m_model->editable = on;
+    m_model->canEdit = std::move(canEdit);
+    m_model->owner = this;
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+bool DBGrid::isEditable() const
+{
+    return m_model->editable;
+}
+
+void DBGrid::finishEditing(bool commit)
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != viewport())
+        editor = editor->parentWidget();
+    if (!editor)
+        return;
+    if (commit)
+        commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
 
 void DBGrid::setDataSource(ds::DataSource* src)
 {

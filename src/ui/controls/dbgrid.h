@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QTableView>
+#include <functional>
 
 class DBGridModel;
 
@@ -32,6 +33,15 @@ public:
     // set's fields with their own labels, widths and visibility.
     void setColumns(const QList<DBGridColumn>& columns);
     const QList<DBGridColumn>& columns() const { return m_columns; }
+
+    // Cells become editable (double click, F2 or typing) where the field is not read-only
+    // and canEdit (when given) agrees: the data set goes into edit state and the field takes
+    // the text; leaving the row posts as the data set does.
+    using CellEditable = std::function<bool(const ds::DataSet&, const ds::Field&)>;
+    void setEditable(bool on, CellEditable canEdit = {});
+    bool isEditable() const;
+    // Hands an open cell editor's text to the field (commit) or drops it, and closes it.
+    void finishEditing(bool commit);
 
     // Underlines the title of this column (model column = field index; -1: none).
     void setSortColumn(int column);
