@@ -4,11 +4,12 @@
 #include "ui/controls/errorbox.h"
 #include "ui/controls/fielddatalink.h"
 
-#include <QApplication>
 #include <QFont>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 
 // The data set model with the titles the window chose and the sort column's underline.
 class DBGridModel : public ds::DataSetModel {
@@ -135,11 +136,49 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DBGridModel(nu
 
 DBGrid::~DBGrid() = default;
 
+namespace {
+
+// The cell editor: the first key typed puts the data set into edit state, as typing into a
+// bound edit does, so the navigator offers post and cancel at once.
+class DBGridDelegate : public QStyledItemDelegate {
+public:
+    DBGridDelegate(DBGridModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            DBGridModel* model = m_model;
+            QObject::connect(line, &QLineEdit::textEdited, line, [model, line] {
+                ds::DataSet* d = model->dataSet();
+                if (d && d->isActive() && !d->isEditing())
+                    runGuarded(line, [d] { d->edit(); });
+            });
+        }
+        return editor;
+    }
+
+    // The model repaints the row when the edit state begins; typed text stays.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->isModified())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+private:
+    DBGridModel* m_model;
+};
+
+} // namespace
+
 void DBGrid::setEditable(bool on, CellEditable canEdit)
 {
     m_model->editable = on;
     m_model->canEdit = std::move(canEdit);
     m_model->owner = this;
+    if (on && !dynamic_cast<DBGridDelegate*>(itemDelegate()))
+        setItemDelegate(new DBGridDelegate(m_model, this));
     setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed
                        : QAbstractItemView::NoEditTriggers);
@@ -154,14 +193,15 @@ void DBGrid::finishEditing(bool commit)
 {
     if (state() != QAbstractItemView::EditingState)
         return;
-    QWidget* editor = QApplication::focusWidget();
-    while (editor && editor->parentWidget() != viewport())
-        editor = editor->parentWidget();
-    if (!editor)
+    // The cell editor is the visible widget the delegate put on the viewport.
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible())
+            continue;
+        if (commit)
+            commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
         return;
-    if (commit)
-        commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void DBGrid::setDataSource(ds::DataSource* src)
