@@ -2,6 +2,7 @@
 
 #include "app/core/dialogs.h"
 #include "app/gui/frmsplash.h"
+#include "app/gui/helpfile.h"
 #include "data/frmdm.h"
 #include "db/gui/frmdbbackup.h"
 #include "db/gui/frmdbconnection.h"
@@ -963,6 +964,10 @@ bool TfrmMain::releaseRecordWindows()
 
 QUrl TfrmMain::helpUrl()
 {
+    // The guide installed with the program; the web page only when it is missing.
+    const QString local = findHelpFile(QCoreApplication::applicationDirPath());
+    if (!local.isEmpty())
+        return QUrl::fromLocalFile(local);
     return QUrl(QStringLiteral("https://www.morlex.de/ohmvista/hilfe"));
 }
 
