@@ -8,7 +8,9 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TfrmDlgDbSettings::TfrmDlgDbSettings(QWidget* parent) : QDialog(parent)
 {
@@ -57,10 +59,16 @@ void TfrmDlgDbSettings::FormCreate()
     if (!frmDM)
         return;
     DBGrid1->setDataSource(frmDM->dsrcDbSettings);
+    // 4, 40 and 30 characters wide, narrowed in proportion when the font would push the
+    // last column out of the window.
+    const int chars[] = {4, 40, 30};
     const int digit = QFontMetrics(DBGrid1->font()).horizontalAdvance(QLatin1Char('0'));
-    DBGrid1->setColumns({{QStringLiteral("ID"), QString(), 4 * digit + 12},
-                         {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung"), 40 * digit + 4},
-                         {QStringLiteral("WERT"), QStringLiteral("Wert"), 30 * digit + 4}});
+    const int room = width() - 2 * DBGrid1->frameWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
+    const double scale = std::min(1.0, double(room) / ((chars[0] + chars[1] + chars[2]) * digit));
+    const auto px = [&](int n) { return int(n * digit * scale); };
+    DBGrid1->setColumns({{QStringLiteral("ID"), QString(), px(chars[0])},
+                         {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung"), px(chars[1])},
+                         {QStringLiteral("WERT"), QStringLiteral("Wert"), px(chars[2])}});
     DBNavigator1->setDataSource(frmDM->dsrcDbSettings);
     runGuarded(this, [] {
         if (frmDM->Database.isOpen() && !frmDM->dsetDbSettings->isActive())

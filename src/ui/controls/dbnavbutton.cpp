@@ -111,6 +111,13 @@ void TDBNavButton::loadDefaultGlyph()
     m_defaultGlyph = true;
 }
 
+void TDBNavButton::changeEvent(QEvent* e)
+{
+    QToolButton::changeEvent(e);
+    if (m_defaultGlyph && e->type() == QEvent::PaletteChange)
+        loadDefaultGlyph();
+}
+
 void TDBNavButton::setGlyphAbove(bool above)
 {
     setToolButtonStyle(above ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);

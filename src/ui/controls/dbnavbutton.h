@@ -90,6 +90,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // A style switch between light and dark buttons redraws the default picture.
+    void changeEvent(QEvent* e) override;
 
 private:
     void onClicked();

@@ -3,7 +3,9 @@
 // disabled.
 #include "ui/controls/dbnavbutton.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPainterPath>
 #include <QPixmapCache>
 
@@ -23,10 +25,20 @@ const Colors kNormal{QColor(0x1f, 0x3a, 0x68), QColor(0x2e, 0x7d, 0x32), QColor(
                      QColor(0xd8, 0x9b, 0x2b), QColor(0x4e, 0x34, 0x2e), QColor(0x2e, 0x7d, 0x32),
                      QColor(0xc6, 0x28, 0x28), QColor(0x15, 0x65, 0xc0)};
 
-Colors disabledColors()
+// The same pictures for dark buttons: lighter shades, or the dark blue arrows vanish.
+const Colors kNormalOnDark{QColor(0x9c, 0xc3, 0xff), QColor(0x66, 0xbb, 0x6a), QColor(0xef, 0x53, 0x50),
+                           QColor(0xf0, 0xb4, 0x4c), QColor(0xd7, 0xcc, 0xc8), QColor(0x66, 0xbb, 0x6a),
+                           QColor(0xef, 0x53, 0x50), QColor(0x64, 0xb5, 0xf6)};
+
+Colors disabledColors(bool dark)
 {
-    const QColor g(0xa6, 0xa6, 0xa6);
+    const QColor g = dark ? QColor(0x7a, 0x82, 0x8e) : QColor(0xa6, 0xa6, 0xa6);
     return Colors{g, g, g, g, g, g, g, g};
+}
+
+bool darkButtons()
+{
+    return QGuiApplication::palette().color(QPalette::Button).lightness() < 128;
 }
 
 void triangle(QPainter& p, const QColor& c, QPointF a, QPointF b, QPointF tip)
@@ -126,7 +138,8 @@ QPixmap image(TNavBtnStyle style, const Colors& colors, qreal dpr)
 QPixmap TDBNavButton::defaultGlyphStrip(TNavBtnStyle style, qreal devicePixelRatio)
 {
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    const QString key = QStringLiteral("%1@%2").arg(QLatin1String(kGlyphNames[style])).arg(dpr);
+    const bool dark = darkButtons();
+    const QString key = QStringLiteral("%1@%2%3").arg(QLatin1String(kGlyphNames[style])).arg(dpr).arg(dark ? "d" : "");
     QPixmap strip;
     if (QPixmapCache::find(key, &strip))
         return strip;
@@ -135,8 +148,8 @@ QPixmap TDBNavButton::defaultGlyphStrip(TNavBtnStyle style, qreal devicePixelRat
     strip.fill(Qt::transparent);
     {
         QPainter p(&strip);
-        p.drawPixmap(QPointF(0, 0), image(style, kNormal, dpr));
-        p.drawPixmap(QPointF(kSize, 0), image(style, disabledColors(), dpr));
+        p.drawPixmap(QPointF(0, 0), image(style, dark ? kNormalOnDark : kNormal, dpr));
+        p.drawPixmap(QPointF(kSize, 0), image(style, disabledColors(dark), dpr));
     }
     QPixmapCache::insert(key, strip);
     return strip;
