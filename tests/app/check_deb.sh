@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the Debian package into a scratch folder and checks what apt needs to install it
+# on a clean machine. Argument: build folder.
+set -euo pipefail
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >/dev/null)
+deb=$(ls "$out"/ohmvista_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libqt6widgets6 libqt6printsupport6 libqt6svg6 libfbclient2 firebird3.0-server-core fonts-dejavu-core; do
+  grep -q "\b$p\b" <<<"$depends" || { echo "Depends lacks $p: $depends"; exit 1; }
+done
+files=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for f in ./usr/bin/ohmvista ./usr/share/applications/de.morlex.ohmvista.desktop \
+         ./usr/share/icons/hicolor/scalable/apps/de.morlex.ohmvista.svg \
+         ./usr/share/metainfo/de.morlex.ohmvista.metainfo.xml ./usr/share/ohmvista/hilfe/index.html; do
+  grep -qxF "$f" <<<"$files" || { echo "package lacks $f"; exit 1; }
+done
+echo "package ok: $(basename "$deb")"
