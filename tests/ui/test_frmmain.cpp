@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -314,7 +315,10 @@ TEST_F(MainWindow, HelpOpensTheHelpPage)
     TfrmMain::setUrlOpener({});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.front(), TfrmMain::helpUrl());
-    EXPECT_EQ(opened.front().scheme(), QStringLiteral("https"));
+    // the installed guide, or the web page when none is installed
+    const QUrl u = opened.front();
+    EXPECT_TRUE(u.scheme() == QStringLiteral("https") || (u.isLocalFile() && QFileInfo::exists(u.toLocalFile())))
+        << u.toString().toStdString();
 }
 
 // The modal windows of the menu: each is created, shown modally and gone afterwards.
