@@ -73,10 +73,10 @@ bool TfrmDM::Connect()
         Database.setDatabaseName(FSettings->DBName());
         Database.open();
     } catch (const fb::Error& e) {
-        dialogs().message(nullptr, attachFailureText(Database.databaseName(), e.text()));
+        dialogs().message(nullptr, attachFailureText(Database.databaseName(), e.text()), QString(), IDialogs::Error);
         return false;
     } catch (const std::exception& e) {
-        dialogs().message(nullptr, attachFailureText(Database.databaseName(), QString::fromUtf8(e.what())));
+        dialogs().message(nullptr, attachFailureText(Database.databaseName(), QString::fromUtf8(e.what())), QString(), IDialogs::Error);
         return false;
     }
 
@@ -91,11 +91,11 @@ bool TfrmDM::Connect()
         openDataSets();
         return true;
     } catch (const fb::Error& e) {
-        dialogs().message(nullptr, e.text());
+        dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
     } catch (const std::exception& e) {
-        dialogs().message(nullptr, QString::fromUtf8(e.what()));
+        dialogs().message(nullptr, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
     } catch (...) {
-        dialogs().message(nullptr, QStringLiteral("Die Datenbank konnte nicht vorbereitet werden."));
+        dialogs().message(nullptr, QStringLiteral("Die Datenbank konnte nicht vorbereitet werden."), QString(), IDialogs::Error);
     }
     return false;
 }

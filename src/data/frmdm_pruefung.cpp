@@ -41,13 +41,14 @@ const char* const kWertFlags[] = {"SCHUTZLEITWIDERSTAND_BESTANDEN", "ISOLATIONSP
                                   "ERSATZABLEITSTROM_BESTANDEN", "DIFFERENZSTROM_BESTANDEN", "BERUEHRUNGSTROM_BESTANDEN"};
 
 // A data rule refuses: its sound, its message, then the operation is abandoned silently.
-[[noreturn]] void refuse(bool exclamation, const QString& text)
+// A refused command informs; refused input warns.
+[[noreturn]] void refuse(bool exclamation, const QString& text, IDialogs::Icon icon = IDialogs::Information)
 {
     if (exclamation)
         dialogs().exclamation();
     else
         dialogs().beep();
-    dialogs().message(nullptr, text);
+    dialogs().message(nullptr, text, QString(), icon);
     throw ds::Abort();
 }
 
@@ -362,12 +363,12 @@ void TfrmDM::dsetPrueflingeBeforePost(DataSet& d)
     const int objekteId = int(d.fieldByName(QStringLiteral("OBJEKTE_ID")).asInteger());
     const Field& nummer = d.fieldByName(QStringLiteral("NUMMER"));
     if (nummer.isNull())
-        refuse(false, QStringLiteral("Bitte eine Nummer für den Prüfling eingeben."));
+        refuse(false, QStringLiteral("Bitte eine Nummer für den Prüfling eingeben."), IDialogs::Warning);
     const QString nummerText = nummer.asString();
     if (!d.fieldByName(QStringLiteral("VARIABEL")).asBoolean())
         d.fieldByName(QStringLiteral("LAENGE")).clear();
     if (checkPruefling(id, objekteId, nummerText) > 0)
-        refuse(false, QStringLiteral("Nummer '") + nummerText + QStringLiteral("' ist schon vergeben..."));
+        refuse(false, QStringLiteral("Nummer '") + nummerText + QStringLiteral("' ist schon vergeben..."), IDialogs::Warning);
 }
 
 void TfrmDM::dsetPrueflingeAfterPost(DataSet& d)
@@ -382,7 +383,7 @@ void TfrmDM::dsetPrueflingeAfterPost(DataSet& d)
 void TfrmDM::dsetPrueflingeGRENZWERT0Change(Field& f)
 {
     if (!f.isNull() && f.asDecimal() > fb::Decimal(1, 0))
-        refuse(false, QStringLiteral("Schutzleiterwiderstand darf nicht größer als 1,00 Ohm sein!"));
+        refuse(false, QStringLiteral("Schutzleiterwiderstand darf nicht größer als 1,00 Ohm sein!"), IDialogs::Warning);
 }
 
 void TfrmDM::dsetPrueflingeLAENGEChange(Field& f)

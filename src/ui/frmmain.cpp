@@ -95,6 +95,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
         setupReportConnections(FReportConnections, *frmDM);
     setMinimumSize(880, 550 + menuBar()->sizeHint().height());
     resize(1000, 597 + menuBar()->sizeHint().height());
+    restoreLayout();
+    showSortArrow();
 
     FormCreate();
 }
@@ -221,8 +223,9 @@ void TfrmMain::createPanels()
     panelCenter = createCenterPanel();
     panelCenter->setParent(upper);
     auto* body = new QHBoxLayout(upper);
-    body->setContentsMargins(8, 0, 8, 4);
-    body->setSpacing(8);
+    // narrow margins: the list's columns and the panel's 330 fit the first 1000 pixels
+    body->setContentsMargins(2, 0, 4, 2);
+    body->setSpacing(4);
     body->addWidget(panelPrueflinge, 1);
     body->addWidget(panelCenter);
 
@@ -251,9 +254,8 @@ QWidget* TfrmMain::createCenterPanel()
 {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("panelCenter"));
-    // at least 330 wide, wider when the captions need it
-    panel->setMinimumWidth(330);
-    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // 330 wide; the buttons share the width and their captions may use all of it
+    panel->setFixedWidth(330);
     auto* center = new QVBoxLayout(panel);
     center->setContentsMargins(0, 0, 0, 0);
     center->setSpacing(6);
@@ -305,6 +307,8 @@ QWidget* TfrmMain::createCenterPanel()
         b->setText(caption);
         b->setGlyphAbove(true);
         b->setEnabled(false);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setMinimumWidth(60);
         itemButtons->addWidget(b);
         m_accelButtons << b;
     };
@@ -367,7 +371,7 @@ QWidget* TfrmMain::createBottomPanel()
     panel->setObjectName(QStringLiteral("panelBottom"));
     panel->setMinimumHeight(110);
     auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(8, 2, 8, 4);
+    layout->setContentsMargins(2, 2, 4, 2);
     layout->setSpacing(4);
 
     auto* buttons = new QHBoxLayout;
@@ -406,16 +410,16 @@ void TfrmMain::bindDataSources()
 {
     if (!frmDM)
         return;
-    // The widths are a minimum: a column gets the room its title, its dates and its
-    // Yes/No texts need in the font in use, so none is cut off.
+    // The widths are kept, except that a column gets the room its dates and its
+    // passed/failed texts need in the font in use, so no value is cut off. A longer title
+    // is cut and shows whole as the title's tool tip.
     auto fit = [](DBGrid* grid, QList<DBGridColumn> cols) {
-        const QFontMetrics header(grid->horizontalHeader()->font());
         const QFontMetrics cells(grid->font());
         ds::DataSet* d = grid->dataSource() ? grid->dataSource()->dataSet() : nullptr;
         for (DBGridColumn& c : cols) {
             if (!c.visible)
                 continue;
-            int need = c.title.isEmpty() ? 0 : header.horizontalAdvance(c.title) + 14;
+            int need = 0;
             if (const ds::Field* f = d ? d->findField(c.fieldName) : nullptr) {
                 QString sample;
                 if (f->type() == ds::FieldType::DateTime)
@@ -465,6 +469,9 @@ void TfrmMain::bindDataSources()
                           {QStringLiteral("BEMERKUNG"), QStringLiteral("Bemerkung"), 0, false},
                           {QStringLiteral("Pruefung_Bestanden"), QStringLiteral("Prüfung"), 82, true},
                       });
+    // failed checks stand out
+    gridPruefung->setAlertOnFalse({QStringLiteral("SICHTPRUEFUNG_BESTANDEN"), QStringLiteral("FUNKTIONSPRUEFUNG_BESTANDEN"),
+                                   QStringLiteral("Pruefung_Bestanden")});
 
     for (DBEdit* e : {editBezeichnung, editNummer, editSchutzklasse, editOrt, editPruefinterval})
         e->setDataSource(frmDM->dsrcPrueflinge);
@@ -490,6 +497,50 @@ void TfrmMain::createStatusBar()
     StatusPanel1->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bar->addWidget(StatusPanel0);
     bar->addWidget(StatusPanel1, 1);
+}
+
+void TfrmMain::restoreLayout()
+{
+    if (!frmDM)
+        return;
+    const TSettings& settings = frmDM->Settings();
+    // Qt checks the saved form and keeps a restored window on a screen that exists
+    const auto geometry = QByteArray::fromBase64Encoding(settings.MainWindowGeometry().toLatin1(),
+                                                         QByteArray::AbortOnBase64DecodingErrors);
+    if (geometry && !geometry.decoded.isEmpty())
+        restoreGeometry(geometry.decoded);
+    const int bottom = settings.MainWindowSplitter();
+    if (bottom >= panelBottom->minimumHeight() && bottom <= 4000)
+        Splitter1->setSizes({400, bottom});
+    gridPrueflinge->restoreColumnLayout(settings.GridPrueflingeColumns());
+    gridPruefung->restoreColumnLayout(settings.GridPruefungColumns());
+}
+
+void TfrmMain::storeLayout()
+{
+    // a window never shown has no layout of the user's to keep
+    if (!m_shown || !frmDM)
+        return;
+    TSettings& settings = frmDM->Settings();
+    settings.setMainWindowGeometry(QString::fromLatin1(saveGeometry().toBase64()));
+    settings.setMainWindowSplitter(Splitter1->sizes().value(1));
+    settings.setGridPrueflingeColumns(gridPrueflinge->columnLayout());
+    settings.setGridPruefungColumns(gridPruefung->columnLayout());
+}
+
+void TfrmMain::updateHints()
+{
+    // Shown only while the list is empty: where a new user starts.
+    QString hint;
+    if (frmDM && frmDM->Database.isOpen()) {
+        if (cbKunden->count() == 0)
+            hint = QStringLiteral("Noch keine Kunden: Bearbeiten > Kunden legt den ersten an.");
+        else if (cbObjekte->count() == 0)
+            hint = QStringLiteral("Noch keine Objekte für diesen Kunden: Bearbeiten > Objekte legt das erste an.");
+        else
+            hint = QStringLiteral("Noch keine Prüflinge in diesem Objekt: „Neuer Prüfling“ legt den ersten an.");
+    }
+    gridPrueflinge->setEmptyHint(hint);
 }
 
 QString TfrmMain::statusText(int panel) const
@@ -540,7 +591,7 @@ void TfrmMain::initMainWindow()
         try {
             frmDM->Transaction.start();
         } catch (const std::exception& e) {
-            dialogs().message(this, QString::fromUtf8(e.what()));
+            dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
             return;
         }
         Datenbank1->menuAction()->setEnabled(true);
@@ -560,22 +611,29 @@ void TfrmMain::Init2()
     try {
         frmDM->Transaction.start();
         TSettings& settings = frmDM->Settings();
+        struct Restoring {
+            bool& flag;
+            explicit Restoring(bool& f) : flag(f) { flag = true; }
+            ~Restoring() { flag = false; }
+        } restoring(m_restoring);
         fillCbKunden();
         selectCbKunden(settings.KundeID());
         fillCbObjekte();
         selectCbObjekte(settings.ObjektId());
         fillCbPruefungen();
         selectCbPruefungen(settings.PruefungID());
+        m_restoring = false;
         showPrueflinge();
         setPrueflingeGemessen();
         openSelectionDataSets();
         locateKunde();
         locateObjekt();
     } catch (const fb::Error& e) {
-        dialogs().message(this, e.text());
+        dialogs().message(this, e.text(), QString(), IDialogs::Error);
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()));
+        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
     }
+    updateHints();
 }
 
 void TfrmMain::FormDestroy()
@@ -592,8 +650,9 @@ void TfrmMain::FormDestroy()
         if (auto id = selectedPruefungId())
             settings.setPruefungID(*id);
         settings.setStyleName(FStyleNames.value(FCurrentStyleNum));
+        storeLayout();
     } catch (const std::exception& e) {
-        dialogs().message(nullptr, QString::fromUtf8(e.what()));
+        dialogs().message(nullptr, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
     }
     if (frmDM->frmMain == this)
         frmDM->setFrmMain(nullptr);
@@ -613,6 +672,7 @@ void TfrmMain::clearSelectionLists()
         cb->clear();
         settle(cb);
     }
+    updateHints();
 }
 
 std::optional<int> TfrmMain::selectedKundeId() const
@@ -686,6 +746,7 @@ void locateKey(ds::DataSet* d, std::optional<int> id)
 void TfrmMain::fillCbKunden()
 {
     fillList(cbKunden, QStringLiteral("SELECT ID, NAME FROM KUNDEN ORDER BY NAME COLLATE DE_DE"), std::nullopt);
+    updateHints();
 }
 
 void TfrmMain::fillCbObjekte()
@@ -700,7 +761,10 @@ void TfrmMain::fillCbObjekte()
         cbObjekte->clear();
         settle(cbObjekte);
     }
-    showPrueflinge();
+    // while the selection is restored, the stored object's items are read afterwards
+    if (!m_restoring)
+        showPrueflinge();
+    updateHints();
 }
 
 void TfrmMain::fillCbPruefungen()
@@ -714,6 +778,9 @@ void TfrmMain::fillCbPruefungen()
         cbPruefungen->clear();
         settle(cbPruefungen);
     }
+    // the statistics belong to the inspection on screen, or show nothing without one
+    if (!m_restoring)
+        setPrueflingeGemessen();
 }
 
 void TfrmMain::selectCbKunden(int id)
@@ -862,6 +929,14 @@ void TfrmMain::gridPrueflingeTitleClick(int column)
         frmDM->setPrueflingeSortColumn(oldColumn);
         gridPrueflinge->setSortColumn(oldUnderline);
     }
+    showSortArrow();
+}
+
+void TfrmMain::showSortArrow()
+{
+    if (frmDM)
+        gridPrueflinge->setSortArrow(gridPrueflinge->fieldColumn(frmDM->PrueflingeSortField()),
+                                     frmDM->PrueflingeSortDir() == QLatin1String("DESC"));
 }
 
 void TfrmMain::locatePruefling()
@@ -877,7 +952,7 @@ void TfrmMain::locatePruefling()
         FPrueflingLocate = items->locate(field, key, opt);
         if (!FPrueflingLocate) {
             dialogs().beep();
-            dialogs().message(this, QStringLiteral("Kein Datensatz gefunden!"));
+            dialogs().message(this, QStringLiteral("Kein Datensatz gefunden!"), QString(), IDialogs::Information);
             return;
         }
     } else {

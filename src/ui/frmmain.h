@@ -208,6 +208,14 @@ private:
     // One of several buttons with the same accelerator: the first that can act takes it.
     bool resolveAmbiguousShortcut(QAbstractButton* target);
     void createStatusBar();
+    // Window size and place, splitter and columns as the user left them; anything stored
+    // that cannot be used keeps the default.
+    void restoreLayout();
+    void storeLayout();
+    // The sort arrow on the column the list is sorted by.
+    void showSortArrow();
+    // Where to start, shown in the empty test item list.
+    void updateHints();
     void FormCreate();
     void initMainWindow();
     void FormDestroy();
@@ -215,6 +223,9 @@ private:
     ReportConnections FReportConnections;
     QList<QAbstractButton*> m_accelButtons;
     bool m_shown = false;
+    // While the stored selection is restored the test items are read once, for the
+    // stored object, not for each entry selected on the way.
+    bool m_restoring = false;
 };
 
 // The program's one main window; null before it is created and after it is gone.

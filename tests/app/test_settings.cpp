@@ -56,6 +56,10 @@ TEST_F(Settings, FreshStoreGivesEveryDefaultAndWritesNothing)
         {"PruefungID", settings.PruefungID(), 0},
         {"DbBackupPath", settings.DbBackupPath(), common},
         {"DefaultIntervallPruefling", settings.DefaultIntervallPruefling(), 12},
+        {"MainWindowGeometry", settings.MainWindowGeometry(), QString()},
+        {"MainWindowSplitter", settings.MainWindowSplitter(), 0},
+        {"GridPrueflingeColumns", settings.GridPrueflingeColumns(), QString()},
+        {"GridPruefungColumns", settings.GridPruefungColumns(), QString()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.value, c.expected) << c.property;
@@ -74,6 +78,7 @@ const IntProperty kIntProperties[] = {
     {"ObjektID", &TSettings::ObjektId, &TSettings::setObjektId, 0},
     {"PruefungID", &TSettings::PruefungID, &TSettings::setPruefungID, 0},
     {"DefaultIntervallPruefling", &TSettings::DefaultIntervallPruefling, &TSettings::setDefaultIntervallPruefling, 12},
+    {"MainWindowSplitter", &TSettings::MainWindowSplitter, &TSettings::setMainWindowSplitter, 0},
 };
 
 TEST_F(Settings, IntegersThatAreNoDecimalNumberGiveTheDefault)
@@ -118,9 +123,15 @@ TEST_F(Settings, StringsKeepWhatWasStoredEvenWhenEmpty)
 
     settings.setStyleName(QStringLiteral("Silver"));
     settings.setDbBackupPath(QStringLiteral("/srv/sicherung"));
+    settings.setMainWindowGeometry(QStringLiteral("AdnQywADAAA="));
+    settings.setGridPrueflingeColumns(QStringLiteral("ORT=200;NUMMER=105"));
+    settings.setGridPruefungColumns(QString());
     QStringList names = storedNames();
     names.sort();
-    EXPECT_EQ(names, (QStringList{"DBBackupPath", "DBName", "windows"}));
+    EXPECT_EQ(names, (QStringList{"DBBackupPath", "DBName", "GridPrueflingeColumns", "GridPruefungColumns",
+                                  "MainWindowGeometry", "windows"}));
+    EXPECT_EQ(settings.MainWindowGeometry(), QStringLiteral("AdnQywADAAA="));
+    EXPECT_EQ(settings.GridPrueflingeColumns(), QStringLiteral("ORT=200;NUMMER=105"));
     // A second store sees the values at once: nothing is cached.
     TSettings other;
     EXPECT_EQ(other.StyleName(), QStringLiteral("Silver"));

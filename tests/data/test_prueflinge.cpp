@@ -131,6 +131,7 @@ TEST_F(Prueflinge, LimitAboveOneIsRefusedAndTheOldValueKept)
     EXPECT_THROW(item("GRENZWERT0").setAsString(QStringLiteral("1,01")), ds::Abort);
     EXPECT_EQ(item("GRENZWERT0").displayText(), QStringLiteral("0,30"));
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Schutzleiterwiderstand darf nicht größer als 1,00 Ohm sein!")});
+    EXPECT_EQ(dialogs.shown().back().icon, IDialogs::Warning);
     EXPECT_EQ(dialogs.count(QStringLiteral("beep")), 1);
     item("GRENZWERT0").setAsString(QStringLiteral("1,00"));
     EXPECT_EQ(item("GRENZWERT0").displayText(), QStringLiteral("1,00"));
@@ -242,6 +243,7 @@ TEST_F(Prueflinge, EmptyNumberIsRefusedWithAClearMessage)
     EXPECT_THROW(dm->dsetPrueflinge->post(), ds::Abort);
     EXPECT_EQ(dm->dsetPrueflinge->state(), State::Edit);
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Bitte eine Nummer für den Prüfling eingeben.")});
+    EXPECT_EQ(dialogs.shown().back().icon, IDialogs::Warning);
     EXPECT_EQ(dialogs.count(QStringLiteral("beep")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT NUMMER FROM PRUEFLINGE WHERE ID = 1002")), 7);
     dm->dsetPrueflinge->cancel();

@@ -131,6 +131,7 @@ TEST_F(Pruefschritte, SecondMeasurementInTheSameInspectionIsRefused)
     EXPECT_EQ(s.recNo(), 1);
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral(
                                       "Keine neue Messung möglich!\rPrüfling wurde schon gemessen!\rSie können die Messung nur bearbeiten...")});
+    EXPECT_EQ(dialogs.shown().back().icon, IDialogs::Information);
     EXPECT_EQ(dialogs.count(QStringLiteral("exclamation")), 1);
     EXPECT_EQ(dialogs.count(QStringLiteral("beep")), 0);
     EXPECT_FALSE(messung.visible);

@@ -789,7 +789,9 @@ TEST_F(GridTest, ColumnsTitlesAndSortUnderline)
     EXPECT_EQ(h->logicalIndex(0), 2);
     EXPECT_EQ(h->logicalIndex(1), 1);
     EXPECT_EQ(grid->columnWidth(2), 91);
-    EXPECT_EQ(grid->columnWidth(1), 144);
+    // the last shown column takes the room left
+    EXPECT_GE(grid->columnWidth(1), 144);
+    EXPECT_EQ(h->sectionViewportPosition(1) + grid->columnWidth(1), h->viewport()->width());
     EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Messwert"));
     for (int hidden : {0, 3, 4, 5})
         EXPECT_TRUE(grid->isColumnHidden(hidden)) << hidden;

@@ -200,27 +200,39 @@ TEST_F(Lists, CascadeFromCustomerToObjectToInspection)
     EXPECT_EQ(dialogs.messages().size(), 1);
 }
 
-TEST_F(Lists, StatisticsBelongToThePickedInspectionOnly)
+TEST_F(Lists, StatisticsFollowTheInspectionOnScreen)
 {
-    storeSelection(1, 10, 100);
+    storeSelection(1, 10, 101);
     TfrmMain* w = create();
     const auto figures = [w] {
         return QStringList{w->txtAnzahlPrueflinge->text(), w->txtGemessen->text(), w->txtBestanden->text(),
                            w->txtFehlerhaft->text(), w->txtFehlerquote->text()};
     };
-    EXPECT_EQ(figures(), (QStringList{"5", "3", "2", "1", "33,3%"}));
+    EXPECT_EQ(figures(), (QStringList{"5", "1", "1", "0", "0,0%"}));
 
-    // another object: its item count, but the inspection figures stay until one is picked
-    pick(w->cbObjekte, QStringLiteral("Büro"));
-    EXPECT_EQ(w->cbPruefungen->currentText(), QStringLiteral("Büro 2024"));
-    EXPECT_EQ(figures(), (QStringList{"1", "3", "2", "1", "33,3%"}));
-
-    pick(w->cbPruefungen, QStringLiteral("Büro 2024"));
-    EXPECT_EQ(figures(), (QStringList{"1", "1", "1", "0", "0,0%"}));
-
-    // another customer refills the lists and still keeps the figures
-    pick(w->cbKunden, QStringLiteral("Autohaus Ahrens"));
-    EXPECT_EQ(figures(), (QStringList{"1", "1", "1", "0", "0,0%"}));
+    // every change of the inspection on screen, also through customer and object, reads its
+    // figures; without an inspection they show nothing
+    struct Step {
+        const char* list;
+        const char* entry;
+        const char* inspection;
+        QStringList figures;
+    };
+    const Step steps[] = {
+        {"cbPruefungen", "Frühjahr 2024", "Frühjahr 2024", {"5", "3", "2", "1", "33,3%"}},
+        {"cbObjekte", "Büro", "Büro 2024", {"1", "1", "1", "0", "0,0%"}},
+        {"cbObjekte", "Leerstand", "", {"0", "", "", "", ""}},
+        {"cbObjekte", "Werkstatt", "Frühjahr 2024", {"5", "3", "2", "1", "33,3%"}},
+        {"cbKunden", "Autohaus Ahrens", "", {"1", "", "", "", ""}},
+        {"cbKunden", "Bäckerei Öhler", "", {"", "", "", "", ""}},
+        {"cbKunden", "Zimmerei Holz", "Büro 2024", {"1", "1", "1", "0", "0,0%"}},
+    };
+    for (const Step& st : steps) {
+        pick(w->findChild<QComboBox*>(QString::fromLatin1(st.list)), QString::fromUtf8(st.entry));
+        EXPECT_EQ(w->cbPruefungen->currentText(), QString::fromUtf8(st.inspection)) << st.entry;
+        EXPECT_EQ(figures(), st.figures) << st.entry;
+    }
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(Lists, RecordButtonsFollowTheirDataSets)
@@ -519,6 +531,7 @@ void runSearch(TfrmMain* w, TfrmDM* dm, ScriptedDialogs& dialogs, const std::vec
         EXPECT_EQ(currentId(dm), s.wantId) << what;
         if (s.wantMessage) {
             EXPECT_EQ(dialogs.messages(), QStringList{"Kein Datensatz gefunden!"}) << what;
+            EXPECT_EQ(dialogs.shown().back().icon, IDialogs::Information) << what;
             EXPECT_EQ(dialogs.count(QStringLiteral("beep")), 1) << what;
             EXPECT_EQ(QApplication::focusWidget(), w->editLocate) << what;
         } else {
@@ -796,6 +809,7 @@ TEST_F(Lists, NewMeasurementIsSavedAndCounted)
     w->btnMessungNeu->click();
     EXPECT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().front().startsWith(QStringLiteral("Keine neue Messung möglich!")));
+    EXPECT_EQ(dialogs.shown().back().icon, IDialogs::Information);
     EXPECT_FALSE(messung->isVisible());
 }
 

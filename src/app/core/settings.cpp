@@ -67,5 +67,13 @@ QString TSettings::DbBackupPath() const { return readString(QStringLiteral("DBBa
 void TSettings::setDbBackupPath(const QString& v) { writeString(QStringLiteral("DBBackupPath"), v); }
 int TSettings::DefaultIntervallPruefling() const { return readInteger(QStringLiteral("DefaultIntervallPruefling"), 12); }
 void TSettings::setDefaultIntervallPruefling(int v) { writeInteger(QStringLiteral("DefaultIntervallPruefling"), v); }
+QString TSettings::MainWindowGeometry() const { return readString(QStringLiteral("MainWindowGeometry"), QString()); }
+void TSettings::setMainWindowGeometry(const QString& v) { writeString(QStringLiteral("MainWindowGeometry"), v); }
+int TSettings::MainWindowSplitter() const { return readInteger(QStringLiteral("MainWindowSplitter"), 0); }
+void TSettings::setMainWindowSplitter(int v) { writeInteger(QStringLiteral("MainWindowSplitter"), v); }
+QString TSettings::GridPrueflingeColumns() const { return readString(QStringLiteral("GridPrueflingeColumns"), QString()); }
+void TSettings::setGridPrueflingeColumns(const QString& v) { writeString(QStringLiteral("GridPrueflingeColumns"), v); }
+QString TSettings::GridPruefungColumns() const { return readString(QStringLiteral("GridPruefungColumns"), QString()); }
+void TSettings::setGridPruefungColumns(const QString& v) { writeString(QStringLiteral("GridPruefungColumns"), v); }
 QString TSettings::DbUser() const { return readString(QStringLiteral("DBUser"), QStringLiteral("SYSDBA")); }
 QString TSettings::DbPassword() const { return readString(QStringLiteral("DBPassword"), QStringLiteral("quillfern")); }

@@ -30,6 +30,19 @@ public:
     int DefaultIntervallPruefling() const;
     void setDefaultIntervallPruefling(int v);
 
+    // Layout of the main window as the user left it: geometry (Qt's saved form as base64
+    // text), height of the measurement area below the splitter, and per grid the shown
+    // columns in screen order with their widths. Empty or 0 when not stored; the window
+    // checks each value and keeps its default for anything it cannot use.
+    QString MainWindowGeometry() const;
+    void setMainWindowGeometry(const QString& v);
+    int MainWindowSplitter() const;
+    void setMainWindowSplitter(int v);
+    QString GridPrueflingeColumns() const;
+    void setGridPrueflingeColumns(const QString& v);
+    QString GridPruefungColumns() const;
+    void setGridPruefungColumns(const QString& v);
+
     // Credentials of the embedded database; default user SYSDBA and the password the
     // database files were made with. Kept here instead of in code.
     QString DbUser() const;

@@ -241,7 +241,7 @@ void DataSet::readAll()
         Row row(static_cast<size_t>(total));
         for (int f = 0; f < m_storedCount; ++f)
             if (map[size_t(f)] >= 0)
-                row[size_t(f)] = m_fields[size_t(f)]->coerce(st.value(map[size_t(f)]));
+                row[size_t(f)] = m_fields[size_t(f)]->fromDatabase(st.value(map[size_t(f)]));
         m_rows.push_back(std::move(row));
     }
     for (Row& r : m_rows)
@@ -779,7 +779,7 @@ void DataSet::refresh()
         for (int f = 0; f < m_storedCount; ++f) {
             const int c = st.columnIndex(m_fields[size_t(f)]->name());
             if (c >= 0)
-                row[size_t(f)] = m_fields[size_t(f)]->coerce(st.value(c));
+                row[size_t(f)] = m_fields[size_t(f)]->fromDatabase(st.value(c));
         }
         st.closeCursor();
         calculate(row);

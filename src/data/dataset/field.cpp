@@ -141,7 +141,7 @@ fb::Value Field::coerce(const fb::Value& v) const
         if (s.isEmpty() && m_emptyAsNull)
             return fb::Value();
         // Only what ISO8859_1 can hold reaches the database.
-        for (const QChar c : s)
+        for (const QChar c : std::as_const(s))
             if (c.unicode() > 0xFF)
                 throw DataError(QStringLiteral("Das Zeichen \"%1\" kann im Feld \"%2\" nicht gespeichert werden.").arg(c, label()));
         if (m_type == FieldType::Text && m_size > 0 && s.size() > m_size)
@@ -150,6 +150,33 @@ fb::Value Field::coerce(const fb::Value& v) const
     }
     }
     throw DataError(QStringLiteral("'%1' ist kein gültiger Wert für das Feld \"%2\".").arg(v.toString(), label()));
+}
+
+fb::Value Field::fromDatabase(fb::Value v) const
+{
+    switch (v.type()) {
+    case fb::Value::Type::Null:
+        return v;
+    case fb::Value::Type::Text:
+        if (!isText())
+            break;
+        if (v.textPtr()->isEmpty() && m_emptyAsNull)
+            return fb::Value();
+        if (m_type == FieldType::Text && m_size > 0 && v.textPtr()->size() > m_size)
+            break;
+        return v;
+    case fb::Value::Type::Int:
+        if (m_type == FieldType::Integer)
+            return v;
+        break;
+    case fb::Value::Type::Decimal:
+        if (m_type == FieldType::Decimal && v.decimalPtr()->scale() == m_scale)
+            return v;
+        break;
+    default:
+        break;
+    }
+    return coerce(v);
 }
 
 QString Field::plainText(const fb::Value& v) const

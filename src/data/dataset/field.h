@@ -86,6 +86,9 @@ public:
     QString plainText(const fb::Value& v) const;
     // The value converted to this field's type; DataError when it cannot be.
     fb::Value coerce(const fb::Value& v) const;
+    // A value read from the database: its column already holds what the field can keep,
+    // so text is neither copied nor checked again; other types convert like coerce.
+    fb::Value fromDatabase(fb::Value v) const;
 
 private:
     friend class DataSet;

@@ -109,11 +109,11 @@ void TfrmDbConnection::btnTestClick()
         db.setDatabaseName(editDatabase->text());
         db.open();
         dialogs().beep();
-        dialogs().message(this, QStringLiteral("Datenbankverbindung hergestellt!"));
+        dialogs().message(this, QStringLiteral("Datenbankverbindung hergestellt!"), QString(), IDialogs::Information);
     } catch (const fb::Error& e) {
-        dialogs().message(this, e.text());
+        dialogs().message(this, e.text(), QString(), IDialogs::Error);
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()));
+        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
     }
 }
 
@@ -124,7 +124,7 @@ void TfrmDbConnection::btnOKClick()
     try {
         frmDM->Settings().setDBName(editDatabase->text());
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()));
+        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
         return;
     }
     frmDM->Connect();

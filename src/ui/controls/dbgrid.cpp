@@ -9,12 +9,24 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QSet>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <cmath>
 
-// The data set model with the titles the window chose and the sort column's underline.
+// The data set model with the titles the window chose, the sort column's underline and
+// the red of failed checks.
 class DBGridModel : public ds::DataSetModel {
 public:
-    using ds::DataSetModel::DataSetModel;
+    DBGridModel(const QWidget* view, QObject* parent) : ds::DataSetModel(nullptr, parent), m_view(view) {}
+
+    void setAlertColumns(QSet<int> columns)
+    {
+        m_alert = std::move(columns);
+        if (rowCount() > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
+    }
 
     void setTitles(QHash<int, QString> titles)
     {
@@ -36,7 +48,10 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
         if (o == Qt::Horizontal) {
-            if (role == Qt::DisplayRole) {
+            if (role == Qt::ToolTipRole) {
+                // a narrow column cuts its title; the tip shows it whole
+                return headerData(section, o, Qt::DisplayRole);
+            } else if (role == Qt::DisplayRole) {
                 auto it = m_titles.constFind(section);
                 if (it != m_titles.constEnd())
                     return *it;
@@ -73,6 +88,15 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (role == Qt::ForegroundRole && m_alert.contains(index.column())) {
+            ds::DataSet* d = dataSet();
+            if (d && index.isValid() && index.row() < rowCount()) {
+                const fb::Value v = d->rowValue(index.row(), index.column());
+                if (!v.isNull() && v.toInt64() == 0)
+                    return DBGrid::alertColor(m_view->palette().color(QPalette::Base));
+            }
+            return QVariant();
+        }
         if (role == Qt::EditRole) {
             ds::DataSet* d = dataSet();
             if (d && index.isValid() && index.row() == d->recNo())
@@ -99,12 +123,14 @@ public:
     }
 
 private:
+    const QWidget* m_view;
     QHash<int, QString> m_titles;
+    QSet<int> m_alert;
     int m_underlined = -1;
     QFont m_font;
 };
 
-DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DBGridModel(nullptr, this))
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DBGridModel(this, this))
 {
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -118,7 +144,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DBGridModel(nu
     h->setSectionsMovable(true);
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
-    h->setStretchLastSection(false);
+    // a narrow window may squeeze the last column down to a few characters
+    h->setMinimumSectionSize(24);
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -132,6 +159,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DBGridModel(nu
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::layoutIfFieldsChanged);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DBGrid::onViewRowChanged);
     connect(h, &QHeaderView::sectionClicked, this, &DBGrid::onSectionClicked);
+    connect(h, &QHeaderView::sectionResized, this, [this] { fitLastColumn(); });
+    connect(h, &QHeaderView::sectionMoved, this, [this] { fitLastColumn(); });
 }
 
 DBGrid::~DBGrid() = default;
@@ -303,6 +332,55 @@ void DBGrid::applyLayout()
     if (m_sortColumn >= n)
         m_sortColumn = -1;
     m_model->setUnderlined(m_sortColumn, h->font());
+    QSet<int> alert;
+    for (const QString& name : std::as_const(m_alertFields))
+        if (const int col = fieldColumn(name); col >= 0)
+            alert.insert(col);
+    m_model->setAlertColumns(alert);
+    m_lastColumn = -1;
+    fitLastColumn();
+}
+
+int DBGrid::ownWidth(int column) const
+{
+    ds::DataSet* d = m_model->dataSet();
+    const QString name = d && column >= 0 && column < d->fieldCount() ? d->field(column).name() : QString();
+    for (const DBGridColumn& c : m_columns)
+        if (c.fieldName == name && c.width > 0)
+            return c.width;
+    return defaultWidth(column);
+}
+
+void DBGrid::fitLastColumn()
+{
+    // The last shown column takes the room the others leave: a large window shows no
+    // empty area, a small one keeps the other columns whole.
+    if (m_fitting)
+        return;
+    QHeaderView* h = horizontalHeader();
+    int last = -1;
+    for (int v = h->count() - 1; v >= 0 && last < 0; --v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            last = h->logicalIndex(v);
+    m_fitting = true;
+    if (m_lastColumn >= 0 && m_lastColumn != last && m_lastColumn < h->count())
+        h->resizeSection(m_lastColumn, ownWidth(m_lastColumn)); // moved away: its own width again
+    m_lastColumn = last;
+    if (last >= 0) {
+        int others = 0;
+        for (int c = 0; c < h->count(); ++c)
+            if (c != last && !h->isSectionHidden(c))
+                others += h->sectionSize(c);
+        const int room = viewport()->width() - others;
+        h->resizeSection(last, std::max(room, h->minimumSectionSize()));
+    }
+    m_fitting = false;
+}
+
+void DBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    fitLastColumn();
 }
 
 void DBGrid::layoutIfFieldsChanged()
@@ -316,6 +394,115 @@ void DBGrid::setSortColumn(int column)
 {
     m_sortColumn = column;
     m_model->setUnderlined(column, horizontalHeader()->font());
+}
+
+void DBGrid::setSortArrow(int column, bool descending)
+{
+    QHeaderView* h = horizontalHeader();
+    h->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        h->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void DBGrid::setAlertOnFalse(const QStringList& fieldNames)
+{
+    m_alertFields = fieldNames;
+    applyLayout();
+}
+
+namespace {
+
+double luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QColor DBGrid::alertColor(const QColor& background)
+{
+    // a dark red on light backgrounds, a light one on dark backgrounds: whichever reads better
+    const QColor dark(0xb0, 0x00, 0x00);
+    const QColor light(0xff, 0x70, 0x70);
+    return contrast(dark, background) >= contrast(light, background) ? dark : light;
+}
+
+void DBGrid::setEmptyHint(const QString& text)
+{
+    if (text == m_emptyHint)
+        return;
+    m_emptyHint = text;
+    viewport()->update();
+}
+
+void DBGrid::paintEvent(QPaintEvent* e)
+{
+    QTableView::paintEvent(e);
+    if (m_emptyHint.isEmpty() || m_model->rowCount() > 0)
+        return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    const QRect area = viewport()->rect().adjusted(12, 12, -12, -12);
+    p.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyHint);
+}
+
+QString DBGrid::columnLayout() const
+{
+    const QHeaderView* h = horizontalHeader();
+    ds::DataSet* d = m_model->dataSet();
+    if (!d)
+        return QString();
+    QList<int> shown;
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            shown << h->logicalIndex(v);
+    QStringList parts;
+    for (int col : std::as_const(shown)) {
+        const QString name = d->field(col).name();
+        // the last column stretches with the window; its own width is the chosen one
+        const int width = col == shown.constLast() ? ownWidth(col) : h->sectionSize(col);
+        parts << name + QLatin1Char('=') + QString::number(width);
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
+bool DBGrid::restoreColumnLayout(const QString& text)
+{
+    if (m_columns.isEmpty() || text.isEmpty())
+        return false;
+    QList<DBGridColumn> shown;
+    QSet<QString> seen;
+    for (const QString& part : text.split(QLatin1Char(';'))) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return false;
+        const QString name = part.left(eq);
+        bool ok = false;
+        const int width = part.mid(eq + 1).toInt(&ok);
+        if (!ok || width < 16 || width > 4000 || seen.contains(name))
+            return false;
+        auto it = std::find_if(m_columns.cbegin(), m_columns.cend(),
+                               [&name](const DBGridColumn& c) { return c.fieldName == name; });
+        if (it == m_columns.cend() || !it->visible || fieldColumn(name) < 0)
+            return false;
+        seen.insert(name);
+        DBGridColumn c = *it;
+        c.width = width;
+        shown << c;
+    }
+    for (const DBGridColumn& c : std::as_const(m_columns))
+        if (!seen.contains(c.fieldName))
+            shown << c;
+    setColumns(shown);
+    return true;
 }
 
 void DBGrid::followDataSet(int row)

@@ -1,8 +1,9 @@
 #pragma once
 // Read-only grid over the data set behind a data source: one row per record, whole-row
 // selection that follows the data set's current record and moves it, clickable and movable
-// column titles, Ctrl+Delete deletes after a confirmation. Rows are painted on demand from
-// the data set's buffer, so large data sets stay fast.
+// column titles (a title that does not fit shows in full as tool tip), the last column
+// takes the room left, Ctrl+Delete deletes after a confirmation. Rows are painted on demand
+// from the data set's buffer, so large data sets stay fast.
 #include "data/dataset/datasetmodel.h"
 
 #include <QList>
@@ -46,6 +47,24 @@ public:
     // Underlines the title of this column (model column = field index; -1: none).
     void setSortColumn(int column);
     int sortColumn() const { return m_sortColumn; }
+    // The header's sort arrow on this column (-1: none).
+    void setSortArrow(int column, bool descending);
+
+    // Boolean fields whose false value is drawn in a red that stands out against the grid's
+    // background in every style.
+    void setAlertOnFalse(const QStringList& fieldNames);
+    // The red used for them against this background.
+    static QColor alertColor(const QColor& background);
+
+    // Text shown in the empty grid, e.g. where to start; empty: none.
+    void setEmptyHint(const QString& text);
+    const QString& emptyHint() const { return m_emptyHint; }
+
+    // The shown columns in screen order with their widths, as "FIELD=width;...", and back.
+    // A text that names an unknown or hidden column, a column twice or an unusable width
+    // changes nothing and gives false; shown columns it leaves out follow in their order.
+    QString columnLayout() const;
+    bool restoreColumnLayout(const QString& text);
     // Model column of a field, -1 when the data set has no such field.
     int fieldColumn(const QString& fieldName) const;
 
@@ -57,6 +76,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void updateGeometries() override;
 
 private:
     void applyLayout();
@@ -66,12 +87,19 @@ private:
     void onSectionClicked(int section);
     void deleteCurrent();
     int defaultWidth(int column) const;
+    // The width the window gave the column, or its field's default.
+    int ownWidth(int column) const;
+    void fitLastColumn();
     QStringList fieldNames() const;
 
     DBGridModel* m_model;
     QList<DBGridColumn> m_columns;
     QStringList m_laidOutFields;
     QMetaObject::Connection m_watch;
+    QString m_emptyHint;
+    QStringList m_alertFields;
     int m_sortColumn = -1;
+    int m_lastColumn = -1;
+    bool m_fitting = false;
     bool m_syncing = false;
 };

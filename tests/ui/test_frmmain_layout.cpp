@@ -1,0 +1,269 @@
+// The main window's layout: column widths and titles, the remembered window, splitter and
+// columns, the sort arrow, failed checks in red, and the hints in an empty list.
+#include "frmmain_fixture.h"
+
+#include "app/core/settings.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+using Layout = MainWindowTest;
+
+void showActive(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::processEvents();
+}
+
+int width(DBGrid* grid, const char* field)
+{
+    return grid->columnWidth(grid->fieldColumn(QString::fromLatin1(field)));
+}
+
+// Fields of the shown columns in screen order.
+QStringList shownFields(DBGrid* grid)
+{
+    QStringList out;
+    QHeaderView* h = grid->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            out << grid->model()->headerData(h->logicalIndex(v), Qt::Horizontal, ds::DataSetModel::FieldNameRole).toString();
+    return out;
+}
+
+// Right edge of the last shown column against the visible width of the grid.
+int lastRightEdge(DBGrid* grid)
+{
+    QHeaderView* h = grid->horizontalHeader();
+    int edge = 0;
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c))
+            edge = std::max(edge, h->sectionViewportPosition(c) + h->sectionSize(c));
+    return edge;
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    auto lum = [](const QColor& c) {
+        auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+const QStringList kItemFields{"BEZEICHNUNG", "NUMMER", "SERIENNR", "SCHUTZKLASSE", "ORT", "PRUEFINTERVAL"};
+
+TEST_F(Layout, FirstSizeShowsEveryColumnAtItsWidthAndTheLastOneTakesTheRest)
+{
+    storeSelection(1, 10, 100);
+    TfrmMain* w = create();
+    showActive(w);
+    ASSERT_EQ(w->width(), 1000);
+    EXPECT_EQ(w->panelCenter->width(), 330);
+
+    const std::pair<const char*, int> items[] = {
+        {"BEZEICHNUNG", 144}, {"NUMMER", 105}, {"SERIENNR", 101}, {"SCHUTZKLASSE", 75}, {"ORT", 192}};
+    for (const auto& [field, px] : items)
+        EXPECT_EQ(width(w->gridPrueflinge, field), px) << field;
+    // titles longer than their column are not widened: the tool tip shows them whole
+    const std::pair<const char*, int> steps[] = {{"SCHUTZLEITWIDERSTAND", 116}, {"ISOLATIONSPRUEFUNG", 91},
+                                                 {"ERSATZABLEITSTROM", 94},    {"DIFFERENZSTROM", 78},
+                                                 {"BERUEHRUNGSTROM", 90},      {"FUNKTIONSPRUEFUNG_BESTANDEN", 92}};
+    for (const auto& [field, px] : steps)
+        EXPECT_EQ(width(w->gridPruefung, field), px) << field;
+    const int col = w->gridPruefung->fieldColumn(QStringLiteral("SCHUTZLEITWIDERSTAND"));
+    EXPECT_EQ(w->gridPruefung->model()->headerData(col, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Schutzleiterwiderstand"));
+
+    // at the first size the last columns are on screen and not cut; at any larger size
+    // the last column reaches the right edge
+    for (const int windowWidth : {1000, 1400}) {
+        w->resize(windowWidth, w->height());
+        QApplication::processEvents();
+        for (DBGrid* grid : {w->gridPrueflinge, w->gridPruefung}) {
+            EXPECT_EQ(lastRightEdge(grid), grid->viewport()->width()) << grid->objectName().toStdString() << windowWidth;
+            const QString last = shownFields(grid).constLast();
+            EXPECT_GE(grid->columnWidth(grid->fieldColumn(last)), last == QLatin1String("PRUEFINTERVAL") ? 40 : 82)
+                << grid->objectName().toStdString() << windowWidth;
+        }
+    }
+}
+
+TEST_F(Layout, WindowSplitterAndColumnsAreRememberedPerUser)
+{
+    TfrmMain* w = create();
+    showActive(w);
+    QHeaderView* h = w->gridPrueflinge->horizontalHeader();
+    const int ort = w->gridPrueflinge->fieldColumn(QStringLiteral("ORT"));
+    h->moveSection(h->visualIndex(ort), h->visualIndex(w->gridPrueflinge->fieldColumn(QStringLiteral("BEZEICHNUNG"))));
+    h->resizeSection(w->gridPrueflinge->fieldColumn(QStringLiteral("NUMMER")), 150);
+    QHeaderView* hp = w->gridPruefung->horizontalHeader();
+    hp->resizeSection(w->gridPruefung->fieldColumn(QStringLiteral("SCHUTZLEITWIDERSTAND")), 160);
+    w->Splitter1->setSizes({300, 240});
+    w->showMaximized();
+    QApplication::processEvents();
+    const int bottom = w->panelBottom->height();
+    destroyWindows();
+
+    w = create();
+    showActive(w);
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_EQ(w->panelBottom->height(), bottom);
+    EXPECT_EQ(shownFields(w->gridPrueflinge),
+              (QStringList{"ORT", "BEZEICHNUNG", "NUMMER", "SERIENNR", "SCHUTZKLASSE", "PRUEFINTERVAL"}));
+    EXPECT_EQ(width(w->gridPrueflinge, "NUMMER"), 150);
+    EXPECT_EQ(width(w->gridPrueflinge, "ORT"), 192);
+    EXPECT_EQ(width(w->gridPruefung, "SCHUTZLEITWIDERSTAND"), 160);
+
+    // a window that is no longer maximised comes back at its own size
+    w->showNormal();
+    QApplication::processEvents();
+    destroyWindows();
+    w = create();
+    EXPECT_FALSE(w->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(Layout, DamagedOrForeignStoredLayoutFallsBackToTheDefault)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"MainWindowGeometry", "kein base64 ?!"},
+        {"MainWindowGeometry", "QUJDREVGRw=="}, // decodes, but is no window geometry
+        {"MainWindowSplitter", "abc"},
+        {"MainWindowSplitter", "3"},
+        {"MainWindowSplitter", "999999"},
+        {"GridPrueflingeColumns", "ORT=abc"},
+        {"GridPrueflingeColumns", "UNBEKANNT=100;ORT=120"},
+        {"GridPrueflingeColumns", "ID=50;ORT=120"},                    // a hidden column
+        {"GridPrueflingeColumns", "ORT=120;ORT=130"},                  // twice
+        {"GridPrueflingeColumns", "ORT=2;BEZEICHNUNG=144"},            // too narrow to see
+        {"GridPrueflingeColumns", "SCHUTZLEITWIDERSTAND=116"},         // the other grid's
+        {"GridPruefungColumns", "ORT=192"},
+        {"GridPruefungColumns", "PRUEFDATUM"},
+    };
+    for (const Case& c : cases) {
+        testenv::clearSettings();
+        dm->Settings().setDBName(path);
+        dm->Settings().writeString(QString::fromLatin1(c.name), QString::fromUtf8(c.value));
+        TfrmMain* w = create();
+        showActive(w);
+        EXPECT_EQ(w->width(), 1000) << c.name << " " << c.value;
+        EXPECT_FALSE(w->isMaximized()) << c.name << " " << c.value;
+        EXPECT_EQ(w->panelBottom->height(), 175) << c.name << " " << c.value;
+        EXPECT_EQ(shownFields(w->gridPrueflinge), kItemFields) << c.name << " " << c.value;
+        EXPECT_EQ(width(w->gridPrueflinge, "ORT"), 192) << c.name << " " << c.value;
+        EXPECT_EQ(shownFields(w->gridPruefung).value(0), QStringLiteral("PRUEFDATUM")) << c.name << " " << c.value;
+        EXPECT_TRUE(dialogs.shown().empty()) << c.name << " " << c.value;
+        destroyWindows();
+    }
+
+    // a list that leaves out a column keeps the order it gives and adds the rest
+    testenv::clearSettings();
+    dm->Settings().setDBName(path);
+    dm->Settings().setGridPrueflingeColumns(QStringLiteral("ORT=200;NUMMER=90"));
+    TfrmMain* w = create();
+    EXPECT_EQ(shownFields(w->gridPrueflinge),
+              (QStringList{"ORT", "NUMMER", "BEZEICHNUNG", "SERIENNR", "SCHUTZKLASSE", "PRUEFINTERVAL"}));
+    EXPECT_EQ(width(w->gridPrueflinge, "ORT"), 200);
+    EXPECT_EQ(width(w->gridPrueflinge, "NUMMER"), 90);
+}
+
+TEST_F(Layout, SortArrowShowsColumnAndDirectionBesideTheUnderline)
+{
+    TfrmMain* w = create();
+    QHeaderView* h = w->gridPrueflinge->horizontalHeader();
+    const auto arrow = [h] { return std::pair{h->sortIndicatorSection(), h->sortIndicatorOrder()}; };
+    const int bezeichnung = w->gridPrueflinge->fieldColumn(QStringLiteral("BEZEICHNUNG"));
+    const int nummer = w->gridPrueflinge->fieldColumn(QStringLiteral("NUMMER"));
+    EXPECT_TRUE(h->isSortIndicatorShown());
+    EXPECT_EQ(arrow(), std::pair(bezeichnung, Qt::AscendingOrder));
+
+    const std::pair<int, Qt::SortOrder> clicks[] = {{nummer, Qt::AscendingOrder},
+                                                    {nummer, Qt::DescendingOrder},
+                                                    {bezeichnung, Qt::AscendingOrder},
+                                                    {bezeichnung, Qt::DescendingOrder}};
+    for (const auto& [column, order] : clicks) {
+        emit h->sectionClicked(column);
+        EXPECT_EQ(arrow(), std::pair(column, order)) << column;
+        EXPECT_EQ(dm->PrueflingeSortDir(), order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    }
+}
+
+TEST_F(Layout, FailedChecksAreRedAndReadableInEveryStyle)
+{
+    storeSelection(1, 10, 100);
+    TfrmMain* w = create();
+    ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1001)); // visual check failed
+    QAbstractItemModel* m = w->gridPruefung->model();
+    const auto cell = [w, m](const char* field) {
+        return m->index(0, w->gridPruefung->fieldColumn(QString::fromLatin1(field)));
+    };
+    ASSERT_EQ(cell("SICHTPRUEFUNG_BESTANDEN").data().toString(), QStringLiteral("Fehler"));
+    ASSERT_EQ(cell("Pruefung_Bestanden").data().toString(), QStringLiteral("nicht bestanden"));
+    for (const QString& style : styles::allStyleNames()) {
+        ASSERT_TRUE(styles::applyStyle(style)) << style.toStdString();
+        QApplication::processEvents();
+        const QColor base = w->gridPruefung->palette().color(QPalette::Base);
+        for (const char* field : {"SICHTPRUEFUNG_BESTANDEN", "Pruefung_Bestanden"}) {
+            const QColor red = cell(field).data(Qt::ForegroundRole).value<QColor>();
+            ASSERT_TRUE(red.isValid()) << style.toStdString() << field;
+            EXPECT_GT(red.red(), 2 * std::max(red.green(), red.blue())) << style.toStdString() << field;
+            EXPECT_GE(contrast(red, base), 4.5) << style.toStdString() << field;
+        }
+        // passed checks keep the style's text colour
+        EXPECT_FALSE(cell("FUNKTIONSPRUEFUNG_BESTANDEN").data(Qt::ForegroundRole).isValid()) << style.toStdString();
+    }
+    styles::applyStyle(styles::systemStyleName());
+}
+
+TEST_F(Layout, EmptyListSaysWhereToStart)
+{
+    TfrmMain* w = create();
+    struct Step {
+        const char* customer;
+        const char* object; // nullptr: the customer's first
+        const char* hint;
+    };
+    const Step steps[] = {
+        {"Bäckerei Öhler", nullptr, "Noch keine Objekte für diesen Kunden: Bearbeiten > Objekte legt das erste an."},
+        {"Zimmerei Holz", "Leerstand", "Noch keine Prüflinge in diesem Objekt: „Neuer Prüfling“ legt den ersten an."},
+    };
+    for (const Step& s : steps) {
+        pick(w->cbKunden, QString::fromUtf8(s.customer));
+        if (s.object)
+            pick(w->cbObjekte, QString::fromUtf8(s.object));
+        EXPECT_EQ(w->gridPrueflinge->model()->rowCount(), 0) << s.customer;
+        EXPECT_EQ(w->gridPrueflinge->emptyHint(), QString::fromUtf8(s.hint)) << s.customer;
+    }
+    w->Trennen1->trigger();
+    EXPECT_EQ(w->gridPrueflinge->emptyHint(), QString());
+    destroyWindows();
+
+    // a database without customers
+    {
+        fb::Connection conn;
+        conn.setDatabaseName(path);
+        conn.open();
+        fb::Transaction tra(&conn);
+        tra.start();
+        fb::Statement st(&conn, &tra);
+        st.prepare(QStringLiteral("DELETE FROM KUNDEN"));
+        st.execute();
+        tra.commit();
+    }
+    w = create();
+    EXPECT_EQ(w->gridPrueflinge->emptyHint(), QStringLiteral("Noch keine Kunden: Bearbeiten > Kunden legt den ersten an."));
+}
+
+} // namespace
