@@ -83,9 +83,12 @@ TEST_F(Lists, LayoutGivesEveryAreaItsSizeAndEveryColumnItsTitle)
               (QStringList{"Prüfdatum", "Sichtprüfung", "Schutzleiterwiderstand", "Isolationsprüfung", "Ersatzableitstrom",
                            "Differenzstrom", "Berührungsstrom", "Funktionsprüfung", "Prüfung"}));
     const std::pair<const char*, int> minWidths[] = {{"BEZEICHNUNG", 144}, {"NUMMER", 105}, {"SERIENNR", 101},
-                                                     {"SCHUTZKLASSE", 75}, {"ORT", 192},    {"PRUEFINTERVAL", 48}};
+                                                     {"SCHUTZKLASSE", 75}, {"ORT", 192}};
     for (const auto& [field, width] : minWidths)
         EXPECT_GE(w->gridPrueflinge->columnWidth(w->gridPrueflinge->fieldColumn(QString::fromLatin1(field))), width) << field;
+    // the last column ("Intervall") takes the room the others leave, its values whole
+    const int intervall = w->gridPrueflinge->fieldColumn(QStringLiteral("PRUEFINTERVAL"));
+    EXPECT_GT(w->gridPrueflinge->columnWidth(intervall), QFontMetrics(w->gridPrueflinge->font()).horizontalAdvance(QStringLiteral("999")) + 6);
     // dates and verdicts are not cut off
     const QFontMetrics fm(w->gridPruefung->font());
     for (const auto& [field, sample] : {std::pair{"PRUEFDATUM", "02.09.2024 14:30"}, {"Pruefung_Bestanden", "nicht bestanden"}})
