@@ -1,0 +1,115 @@
+// Every command of the main menu reaches its window or operation: modal windows are seen
+// while they run and closed again, the rest is checked by its effect.
+#include "frmmain_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <map>
+
+namespace {
+
+class MenuWalk : public MainWindowTest {
+protected:
+    // Triggers the item and returns the title of the modal window it ran ("" for none).
+    QString modalTitleOf(QAction* item)
+    {
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                seen = m->windowTitle();
+                m->close();
+            }
+        });
+        item->trigger();
+        QApplication::processEvents();
+        return seen;
+    }
+};
+
+TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
+{
+    storeSelection(1, 10, 100);
+    TfrmMain* w = create();
+    w->show();
+    QList<QUrl> opened;
+    TfrmMain::setUrlOpener([&opened](const QUrl& u) { opened << u; });
+
+    enum Kind { Modal, Operation };
+    struct Expect {
+        Kind kind;
+        QString title;                      // Modal: the window's title
+        std::function<void(TfrmMain*)> check; // Operation: its effect
+    };
+    const std::map<QString, Expect> table = {
+        {"Verbindung1", {Modal, QStringLiteral("Datenbank-Verbindung"), {}}},
+        {"Neu1", {Modal, QStringLiteral("Neue Datenbank"), {}}},
+        {"Backup1", {Modal, QStringLiteral("Backup Datenbank"), {}}},
+        {"Info1", {Modal, QStringLiteral("Info"), {}}},
+        {"Trennen1", {Operation, {}, [this](TfrmMain* m) {
+             EXPECT_FALSE(dm->Database.isOpen());
+             EXPECT_EQ(m->cbKunden->count(), 0);
+         }}},
+        {"Verbinden1", {Operation, {}, [this](TfrmMain* m) {
+             EXPECT_TRUE(dm->Database.isOpen());
+             EXPECT_GT(m->cbKunden->count(), 0);
+         }}},
+        {"OhmvistaHilfe1", {Operation, {}, [&opened](TfrmMain*) {
+             ASSERT_EQ(opened.size(), 1);
+             EXPECT_EQ(opened.front(), TfrmMain::helpUrl());
+         }}},
+    };
+
+    // The items in menu order, as the user finds them.
+    QStringList visited;
+    for (QAction* top : w->menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        ASSERT_NE(menu, nullptr);
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator() || item->menu())
+                continue;
+            const QString name = item->objectName();
+            SCOPED_TRACE(name.toStdString());
+            if (menu == w->Ansicht1) {
+                // a style item switches the look and is ticked alone
+                item->trigger();
+                EXPECT_EQ(styles::currentStyleName(), item->text());
+                for (QAction* other : menu->actions())
+                    EXPECT_EQ(other->isChecked(), other == item) << other->text().toStdString();
+                continue;
+            }
+            if (name == QStringLiteral("Ende1"))
+                continue; // last, below
+            const auto it = table.find(name);
+            if (it == table.end())
+                continue; // commands of other features are tested with them
+            visited << name;
+            EXPECT_TRUE(item->isEnabled());
+            const Expect& e = it->second;
+            if (e.kind == Modal) {
+                EXPECT_EQ(modalTitleOf(item), e.title);
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+                // freed when it closed
+                for (QDialog* d : w->findChildren<QDialog*>())
+                    EXPECT_NE(d->windowTitle(), e.title);
+            } else {
+                item->trigger();
+                e.check(w);
+            }
+        }
+    }
+    TfrmMain::setUrlOpener({});
+    for (const auto& [name, e] : table)
+        EXPECT_TRUE(visited.contains(name)) << "not in the menu: " << name.toStdString();
+    styles::applyStyle(styles::systemStyleName());
+
+    w->Ende1->trigger();
+    EXPECT_FALSE(w->isVisible());
+}
+
+} // namespace
