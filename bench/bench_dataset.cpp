@@ -1,4 +1,5 @@
-// Data set layer against the raw access layer over the same 10,000 rows x 13 columns.
+// Data set layer against the raw access layer over the same 10,000 rows x 13 columns and
+// the same statement (the test item list's order: German collation, then number).
 #include "data/dataset/dataset.h"
 #include "db/fb/fbapi.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 const char* kSelect = "SELECT ID,BEZEICHNUNG,NUMMER,SCHUTZKLASSE,ORT,PRUEFINTERVAL,OBJEKTE_ID,GRENZWERT0,SERIENNR,"
                       "HERSTELLER,BEMERKUNG,VARIABEL,LAENGE FROM PRUEFLINGE WHERE OBJEKTE_ID = :ID ORDER BY ";
+const char* kListOrder = "BEZEICHNUNG COLLATE DE_DE ASC ,NUMMER ASC";
 
 struct Db {
     QTemporaryDir dir;
@@ -72,7 +74,7 @@ void RawFetch(benchmark::State& state)
 {
     Db& d = db();
     fb::Statement st(&d.conn, d.tra.get());
-    st.prepare(QString::fromLatin1(kSelect) + QStringLiteral("BEZEICHNUNG"));
+    st.prepare(QString::fromLatin1(kSelect) + QString::fromLatin1(kListOrder));
     for (auto _ : state) {
         st.setParam(0, 1);
         st.execute();
@@ -91,7 +93,7 @@ void OpenAndWalk(benchmark::State& state)
 {
     Db& d = db();
     ds::DataSet set(QStringLiteral("bench"), &d.conn, d.tra.get());
-    set.setSelectSQL(QString::fromLatin1(kSelect) + QStringLiteral("BEZEICHNUNG COLLATE DE_DE ASC ,NUMMER ASC"));
+    set.setSelectSQL(QString::fromLatin1(kSelect) + QString::fromLatin1(kListOrder));
     addFields(set);
     set.setParam(0, 1);
     for (auto _ : state) {

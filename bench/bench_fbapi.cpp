@@ -1,5 +1,6 @@
 // The Firebird access layer against its floor (a bare OO API fetch loop) and against isql,
-// over the same 100,000 rows x 13 columns; plus attaching and detaching a file.
+// over the same 100,000 rows x 13 columns; plus attaching and detaching a file, warm and as
+// the first attach of a new process.
 #include "db/fb/fbapi.h"
 
 #include <firebird/Interface.h>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -179,11 +181,58 @@ void IsqlToDevNull(benchmark::State& state)
 }
 BENCHMARK(IsqlToDevNull)->Unit(benchmark::kMillisecond);
 
+
+// The first attach of a process loads the engine and its plugins, which a warm re-attach
+// does not. Measured as a child process of this program that attaches once, against the
+// same child that exits without attaching (the floor). CPU time of the child is reported
+// as the counter child_cpu_ms (the benchmark's own CPU column is this process's only).
+void runChild(benchmark::State& state, const char* mode)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    double childCpu = 0;
+    for (auto _ : state) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        QProcess child;
+        child.start(self, {QString::fromLatin1(mode), db().path});
+        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+            state.SkipWithError("child failed");
+            break;
+        }
+        getrusage(RUSAGE_CHILDREN, &after);
+        auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+        childCpu += ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime);
+    }
+    state.counters["child_cpu_ms"] = benchmark::Counter(childCpu, benchmark::Counter::kAvgIterations);
+}
+
+void ProcessWithoutAttach(benchmark::State& state)
+{
+    runChild(state, "--child-noop");
+}
+BENCHMARK(ProcessWithoutAttach)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void FirstAttachOfAProcess(benchmark::State& state)
+{
+    runChild(state, "--child-attach");
+}
+BENCHMARK(FirstAttachOfAProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     fb::ensureEmbeddedEnvironment();
+    if (argc == 3 && (qstrcmp(argv[1], "--child-attach") == 0 || qstrcmp(argv[1], "--child-noop") == 0)) {
+        QCoreApplication child(argc, argv);
+        if (qstrcmp(argv[1], "--child-attach") == 0) {
+            fb::Connection conn;
+            conn.setDatabaseName(QString::fromLocal8Bit(argv[2]));
+            conn.open();
+            conn.close();
+        }
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     db();

@@ -1,5 +1,9 @@
 // The main window with an object of 10,000 test items: picking the object until the window
-// is painted again, and a click on a column title until the re-sorted list is painted.
+// is painted again, a click on a column title until the re-sorted list is painted, and the
+// Down key in the list until the next item and its measurements are painted, beside
+// painting the window alone as the floor.
+#include "mainwindow_data.h"
+
 #include "common/schema_db.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
@@ -10,58 +14,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
 #include <stdexcept>
 
 namespace {
 
-constexpr int kItems = 10000;
-
-void fill(const QString& path)
-{
-    fb::Connection conn;
-    conn.setDatabaseName(path);
-    conn.open();
-    fb::Transaction tra(&conn);
-    auto run = [&](const QString& sql) {
-        fb::Statement st(&conn, &tra);
-        st.prepare(sql);
-        st.execute();
-    };
-    tra.start();
-    run(QStringLiteral("INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Kunde')"));
-    run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (1, 'Großes Objekt', 1)"));
-    run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (2, 'Kleines Objekt', 1)"));
-    run(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) "
-                       "VALUES (1, 'Prüfung 2024', '2024-03-01', '2025-03-01', 'Meier', 'S', 'G', 1)"));
-    const char* classes[] = {"I", "II", "III"};
-    fb::Statement item(&conn, &tra);
-    item.prepare(QStringLiteral("INSERT INTO PRUEFLINGE (ID, BEZEICHNUNG, NUMMER, SERIENNR, SCHUTZKLASSE, ORT, PRUEFINTERVAL, OBJEKTE_ID) "
-                                "VALUES (:ID, :B, :N, :S, :K, :O, 12, :OBJ)"));
-    for (int i = 1; i <= kItems + 10; ++i) {
-        item.setParam(0, i);
-        item.setParam(1, QStringLiteral("Gerät %1").arg((i * 7919) % 10007, 5, 10, QLatin1Char('0')));
-        item.setParam(2, fb::Decimal(i, 0));
-        item.setParam(3, QStringLiteral("SN-%1").arg(i * 37));
-        item.setParam(4, QString::fromLatin1(classes[i % 3]));
-        item.setParam(5, QStringLiteral("Raum %1").arg(i % 97));
-        item.setParam(6, i <= kItems ? 1 : 2);
-        item.execute();
-    }
-    fb::Statement step(&conn, &tra);
-    step.prepare(QStringLiteral("INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SICHTPRUEFUNG_BESTANDEN, "
-                                "SCHUTZLEITWIDERSTAND, SCHUTZLEITWIDERSTAND_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN) "
-                                "VALUES (:L, 1, :D, 1, 0.1, :OK, 1)"));
-    for (int i = 1; i <= kItems; ++i) {
-        step.setParam(0, i);
-        step.setParam(1, fb::wallClock(QDate(2024, 3, 1), QTime(8, 0).addSecs(i)));
-        step.setParam(2, i % 10 ? 1 : 0);
-        step.execute();
-    }
-    tra.commit();
-    conn.close();
-}
+using benchdata::fill;
+using benchdata::kItems;
 
 struct Fixture {
     std::unique_ptr<TfrmDM> dm;
@@ -70,7 +31,7 @@ struct Fixture {
     {
         const QString path = createSchemaDatabase();
         disableForcedWrites(path);
-        fill(path);
+        fill(path, true);
         dm = std::make_unique<TfrmDM>();
         frmDM = dm.get();
         dm->Settings().setDBName(path);
@@ -132,6 +93,91 @@ void TitleClickUntilPainted(benchmark::State& state)
         state.SkipWithError("list not sorted");
 }
 BENCHMARK(TitleClickUntilPainted)->Unit(benchmark::kMillisecond);
+
+// Growth with the size of the object: entry of cbObjekte for 1,000, 10,000, 100,000 items.
+int entryOfSize(int items)
+{
+    return items == 1000 ? 3 : items == 100000 ? 2 : 0;
+}
+
+void PickObjectOfSize(benchmark::State& state)
+{
+    Fixture& f = *g_fixture;
+    const int items = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.pick(1);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        f.pick(entryOfSize(items));
+        const QPixmap shot = f.win->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+    if (f.win->gridPrueflinge->model()->rowCount() != items)
+        state.SkipWithError("wrong number of test items");
+    state.counters["time_per_item"] = benchmark::Counter(double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(PickObjectOfSize)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void TitleClickOfSize(benchmark::State& state)
+{
+    Fixture& f = *g_fixture;
+    const int items = int(state.range(0));
+    f.pick(entryOfSize(items));
+    DBGrid* grid = f.win->gridPrueflinge;
+    const QStringList fields = {QStringLiteral("ORT"), QStringLiteral("NUMMER"), QStringLiteral("SERIENNR"),
+                                QStringLiteral("BEZEICHNUNG")};
+    int next = 0;
+    for (auto _ : state) {
+        const int column = grid->fieldColumn(fields.at(next++ % fields.size()));
+        emit grid->horizontalHeader()->sectionClicked(column);
+        const QPixmap shot = f.win->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+    if (grid->model()->rowCount() != items)
+        state.SkipWithError("list not sorted");
+    state.counters["time_per_item"] = benchmark::Counter(double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(TitleClickOfSize)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The floor of the next two: painting the whole window with nothing changed.
+void PaintWindowOnly(benchmark::State& state)
+{
+    Fixture& f = *g_fixture;
+    f.pick(0);
+    for (auto _ : state) {
+        const QPixmap shot = f.win->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+}
+BENCHMARK(PaintWindowOnly)->Unit(benchmark::kMillisecond);
+
+// The Down key in the list: the next item becomes current, its measurements and the
+// comparison records are read, the item's fields and both grids are painted. Leaves out
+// the event loop's own delay before painting.
+void MoveToNextItemUntilPainted(benchmark::State& state)
+{
+    Fixture& f = *g_fixture;
+    f.pick(0);
+    DBGrid* grid = f.win->gridPrueflinge;
+    grid->setFocus();
+    for (auto _ : state) {
+        if (frmDM->dsetPrueflinge->recNo() >= kItems - 1) {
+            state.PauseTiming();
+            frmDM->dsetPrueflinge->first();
+            state.ResumeTiming();
+        }
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(grid, &down);
+        const QPixmap shot = f.win->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+    if (frmDM->dsetPruefschritte->recordCount() != 1
+        || frmDM->dsetPruefschritte->fieldByName(QStringLiteral("PRUEFLINGE_ID")).asInteger()
+               != frmDM->dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger())
+        state.SkipWithError("measurements of the current item not shown");
+}
+BENCHMARK(MoveToNextItemUntilPainted)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

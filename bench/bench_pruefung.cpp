@@ -137,11 +137,13 @@ void MoveToNextItem(benchmark::State& state)
 BENCHMARK(MoveToNextItem)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 // A new measurement in the sixth inspection: checks, defaults, two judged values, post,
-// commit and the statistics read again.
+// commit and the statistics read again. The measurement is deleted again outside the
+// timing, so every post meets the same data: a steady state, not a growing inspection.
 void PostNewMeasurement(benchmark::State& state)
 {
     TfrmDM& dm = *fixture().dm;
     ds::DataSet& s = *dm.dsetPruefschritte;
+    bool posted = true;
     for (auto _ : state) {
         state.PauseTiming();
         step(*dm.dsetPrueflinge);
@@ -150,8 +152,13 @@ void PostNewMeasurement(benchmark::State& state)
         s.fieldByName(QStringLiteral("SCHUTZLEITWIDERSTAND")).setAsString(QStringLiteral("0,12"));
         s.fieldByName(QStringLiteral("ISOLATIONSPRUEFUNG")).setAsString(QStringLiteral("300"));
         s.post();
+        state.PauseTiming();
+        posted = posted && s.recordCount() == kInspections + 1;
+        if (s.locate(QStringLiteral("PRUEFUNGEN_ID"), fb::Value(kNewInspection)))
+            s.remove();
+        state.ResumeTiming();
     }
-    if (s.recordCount() != kInspections + 1)
+    if (!posted)
         state.SkipWithError("measurement not posted");
 }
 BENCHMARK(PostNewMeasurement)->Iterations(1000)->Unit(benchmark::kMillisecond);
