@@ -186,6 +186,21 @@ BENCHMARK(IsqlToDevNull)->Unit(benchmark::kMillisecond);
 // does not. Measured as a child process of this program that attaches once, against the
 // same child that exits without attaching (the floor). CPU time of the child is reported
 // as the counter child_cpu_ms (the benchmark's own CPU column is this process's only).
+// A file of its own: the one the other benchmarks keep attached is locked for other processes.
+const QString& childDatabase()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.path() + QStringLiteral("/child.fdb");
+        fb::Connection conn;
+        conn.setDatabaseName(p);
+        conn.createDatabase();
+        conn.close();
+        return p;
+    }();
+    return path;
+}
+
 void runChild(benchmark::State& state, const char* mode)
 {
     const QString self = QCoreApplication::applicationFilePath();
@@ -194,7 +209,7 @@ void runChild(benchmark::State& state, const char* mode)
         rusage before{}, after{};
         getrusage(RUSAGE_CHILDREN, &before);
         QProcess child;
-        child.start(self, {QString::fromLatin1(mode), db().path});
+        child.start(self, {QString::fromLatin1(mode), childDatabase()});
         if (!child.waitForFinished(60000) || child.exitCode() != 0) {
             state.SkipWithError("child failed");
             break;
