@@ -255,6 +255,41 @@ TEST_F(DataSetTest, TextsAreKeptAsTheDatabaseCanHoldThem)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM M WHERE NOTE IS NULL")), 4);
 }
 
+TEST_F(DataSetTest, ValuesReadFromTheDatabaseComeAsTheirFieldsKeepThem)
+{
+    exec("INSERT INTO M (ID, NAME, NOTE) VALUES (5, 'Übel', '')");
+    DataSet d(QStringLiteral("read"), &conn, tra.get());
+    d.setSelectSQL(QStringLiteral("SELECT M.ID, M.NAME, M.NOTE, M.NAME AS SHORT, D.VAL FROM M LEFT JOIN D ON D.M_ID = M.ID "
+                                  "WHERE M.ID IN (2, 5) ORDER BY M.ID, D.ID"));
+    d.addField(QStringLiteral("ID"), FieldType::Integer);
+    d.addField(QStringLiteral("NAME"), FieldType::Text).setSize(20);
+    d.addField(QStringLiteral("NOTE"), FieldType::Text).setSize(5).setEmptyAsNull(true);
+    d.addField(QStringLiteral("SHORT"), FieldType::Text).setSize(3);
+    d.addField(QStringLiteral("VAL"), FieldType::Decimal).setScale(2);
+    d.open();
+    ASSERT_EQ(d.recordCount(), 3);
+    struct Case {
+        int row;
+        const char* field;
+        fb::Value want;
+    };
+    const Case cases[] = {
+        {0, "ID", fb::Value(2)},
+        {2, "NAME", fb::Value(QStringLiteral("Übel"))},           // Latin-1 text as stored
+        {2, "NOTE", fb::Value()},                                 // empty text of an empty-as-NULL field
+        {0, "NOTE", fb::Value()},
+        {0, "SHORT", fb::Value(QStringLiteral("Apf"))},           // longer than the field: cut
+        {2, "SHORT", fb::Value(QStringLiteral("Übe"))},
+        {1, "VAL", fb::Value(fb::Decimal(250, 2))},               // to the field's scale
+        {2, "VAL", fb::Value()},
+    };
+    for (const Case& c : cases) {
+        const fb::Value v = d.rowValue(c.row, d.fieldByName(QString::fromLatin1(c.field)).index());
+        EXPECT_EQ(v, c.want) << c.row << " " << c.field << " " << v.toString().toStdString();
+        EXPECT_EQ(v.type(), c.want.type()) << c.row << " " << c.field;
+    }
+}
+
 TEST_F(DataSetTest, FieldChangeHandlersFireOnEveryAssignmentAfterRecalculating)
 {
     master->open();
