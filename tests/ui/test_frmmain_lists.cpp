@@ -144,6 +144,24 @@ TEST_F(Lists, StartRestoresTheStoredSelectionOrTakesTheFirstEntries)
     }
 }
 
+TEST_F(Lists, StartReadsOnlyTheStoredObjectsTestItems)
+{
+    // the customer's first object is "Büro" (11); the stored one is "Werkstatt" (10)
+    storeSelection(1, 10, 100);
+    QList<int> readFor;
+    const ds::DataSet::Handler original = dm->dsetPrueflinge->afterOpen;
+    dm->dsetPrueflinge->afterOpen = [&readFor, original](ds::DataSet& d) {
+        if (d.recordCount() > 0)
+            readFor << int(d.fieldByName(QStringLiteral("OBJEKTE_ID")).asInteger());
+        if (original)
+            original(d);
+    };
+    TfrmMain* w = create();
+    EXPECT_EQ(readFor, QList<int>{10});
+    EXPECT_EQ(column(w->gridPrueflinge, "BEZEICHNUNG"),
+              (QStringList{"Akkuschrauber", "bandsäge", "Bohrmaschine", "Kaffeemaschine", "Verlängerung"}));
+}
+
 TEST_F(Lists, MeasurementsOfTheCurrentItemNewestFirstWithGermanTexts)
 {
     storeSelection(1, 10, 100);
