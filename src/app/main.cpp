@@ -4,15 +4,39 @@
 #include "data/frmdm.h"
 #include "db/core/firststart.h"
 #include "db/fb/fbapi.h"
+#include "report/engine/batchexport.h"
 #include "ui/frmmain.h"
 #include "ui/frmmessobjekt.h"
 #include "ui/frmmessung.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+// "--export-pdf": the same reports without a window and without a display.
+int exportPdf(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    fb::ensureEmbeddedEnvironment();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Ohmvista"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Morlex"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QTextStream err(stderr);
+    return report::runBatchExport(QGuiApplication::arguments().mid(1), err);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--export-pdf") == 0)
+            return exportPdf(argc, argv);
     // The embedded engine reads its environment at the first call.
     fb::ensureEmbeddedEnvironment();
     QApplication app(argc, argv);

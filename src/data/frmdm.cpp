@@ -70,7 +70,7 @@ bool TfrmDM::Connect()
     // what really happened, so a missing file is not mistaken for a file in use.
     try {
         Database.close();
-        Database.setDatabaseName(FSettings->DBName());
+        Database.setDatabaseName(FDBNameOverride.isEmpty() ? FSettings->DBName() : FDBNameOverride);
         Database.open();
     } catch (const fb::Error& e) {
         dialogs().message(nullptr, attachFailureText(Database.databaseName(), e.text()), QString(), IDialogs::Error);

@@ -32,6 +32,8 @@ public:
     // transaction and opens the data sets. Reports every failure itself; true when
     // the database is ready for work.
     bool Connect();
+    // A database file for this run only (the batch export); empty: the stored one.
+    QString FDBNameOverride;
 
     bool FormValid() const { return FFormValid; }
     void setFormValid(bool v) { FFormValid = v; }

@@ -1,0 +1,93 @@
+#pragma once
+// Our report engine: runs a report of a layout over the named data connections and
+// writes its pages into a page stream, which the preview, the printer and the PDF output
+// all replay. Nothing here needs widgets.
+#include "report/engine/reportlayout.h"
+
+#include <QPageLayout>
+#include <QPicture>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QPagedPaintDevice;
+class ReportConnections;
+
+namespace report {
+
+// The generated pages, each recorded at the picture's own resolution.
+struct PageStream {
+    std::vector<QPicture> pages;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QSizeF paperSize{210, 297}; // portrait, mm
+    QString title;
+
+    int count() const { return int(pages.size()); }
+    bool isEmpty() const { return pages.empty(); }
+    void clear() { pages.clear(); }
+    // Page size in millimetres as it lies on the paper.
+    QSizeF pageSizeMM() const;
+    QPageLayout pageLayout() const;
+};
+
+class ReportEngine {
+public:
+    // Loads a layout file; ReportError when it is missing or broken.
+    void loadFromFile(const QString& path);
+    void setLayout(Layout layout);
+    const Layout& layout() const { return m_layout; }
+    bool isLoaded() const { return !m_layout.reports.empty(); }
+
+    // Makes the report current; false (and nothing changes) for an unknown name.
+    bool selectReport(const QString& name);
+    QString currentReport() const { return m_current; }
+    // Portrait or landscape for the next generations; the report's own until set.
+    void setOrientation(QPageLayout::Orientation o) { m_orientation = o; }
+    std::optional<QPageLayout::Orientation> orientation() const { return m_orientation; }
+
+    void setConnections(const ReportConnections* c) { m_connections = c; }
+
+    // Runs the current report into `out` (emptied first). ReportError for a layout that
+    // names an unknown connection or field; an aborted run leaves `out` empty.
+    void generate(PageStream& out);
+    // Stops a running generation (from a progress callback).
+    void abort() { m_abort = true; }
+    bool aborted() const { return m_abort; }
+
+    // Signals of a run: start, each page begun (1-based), end.
+    std::function<void()> onStart;
+    std::function<void(int page)> onPage;
+    std::function<void()> onEnd;
+
+    // "Generiere Seite %p" for a page number.
+    static QString progressText(int page);
+    static QString documentTitle() { return QStringLiteral("Auswertung"); }
+
+private:
+    Layout m_layout;
+    QString m_current;
+    std::optional<QPageLayout::Orientation> m_orientation;
+    const ReportConnections* m_connections = nullptr;
+    bool m_abort = false;
+};
+
+// Draws page `index` at the painter's origin, in the units of the painter's device.
+void renderPage(QPainter& painter, const PageStream& stream, int index);
+// Renders pages first..last (1-based, clamped) `copies` times onto a paged device that
+// is already set to the stream's page layout; false when the device refuses to paint.
+bool renderPages(QPagedPaintDevice& device, const PageStream& stream, int first, int last, int copies);
+// Writes the stream as a PDF document. The file appears complete or not at all: a
+// folder that does not exist or cannot be written gives a ReportError and leaves
+// nothing under `path`.
+void savePdf(const PageStream& stream, const QString& path);
+
+// The layout file "ohmvista.rav": beside the executable, else in the installed data
+// folder (<prefix>/share/ohmvista). Returns the path beside the executable when neither
+// exists, so the error names where it was looked for.
+QString findLayoutFile();
+// Tests point the lookup at a file of their own; empty restores the lookup.
+void setLayoutFileOverride(const QString& path);
+
+} // namespace report

@@ -1,0 +1,306 @@
+// The report engine over the real layout file: pages per report and filter, the texts a
+// customer reads in the PDF, long texts, layout errors, PDF writing failures, copies.
+#include "common/dm_fixture.h"
+#include "common/test_env.h"
+#include "data/reportconnections.h"
+#include "report/engine/reportengine.h"
+#include "report_fixture.h"
+#include "report_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <unistd.h>
+
+using namespace report;
+using reportfixture::pdfPages;
+using reportfixture::pdfText;
+
+namespace {
+
+class ReportEngineTest : public DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        reportfixture::fill(dm->Database, dm->Transaction, 30);
+        dm->dsetAuftragnehmer->close();
+        dm->dsetAuftragnehmer->open();
+        setupReportConnections(connections, *dm);
+        engine.loadFromFile(QStringLiteral(OHMVISTA_LAYOUT_FILE));
+        engine.setConnections(&connections);
+    }
+
+    // Generates as the report window does for its four choices.
+    PageStream run(int pruefung, int mode, bool inventory = false)
+    {
+        ds::DataSet& rows = *dm->dsetReportGesamt;
+        rows.close();
+        rows.tag = mode;
+        rows.setFiltered(mode != 0);
+        rows.setParam(0, fb::Value(pruefung));
+        rows.open();
+        dm->openGrenzwertDataSets();
+        EXPECT_TRUE(engine.selectReport(inventory ? QStringLiteral("Inventarliste") : QStringLiteral("Pruefungen")));
+        engine.setOrientation(inventory ? QPageLayout::Landscape : QPageLayout::Portrait);
+        PageStream s;
+        engine.generate(s);
+        return s;
+    }
+
+    QString save(const PageStream& s)
+    {
+        const QString pdf = testenv::freshPath(QStringLiteral("bericht.pdf"));
+        savePdf(s, pdf);
+        // Kept for a look by hand when asked for.
+        const QString keep = qEnvironmentVariable("OHMVISTA_REPORT_DIR");
+        if (!keep.isEmpty()) {
+            const QString name = QStringLiteral("%1-%2.pdf").arg(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())).arg(++m_saved);
+            QFile::remove(QDir(keep).filePath(name));
+            QFile::copy(pdf, QDir(keep).filePath(name));
+        }
+        return pdf;
+    }
+
+    ReportConnections connections;
+    ReportEngine engine;
+    int m_saved = 0;
+};
+
+TEST_F(ReportEngineTest, ProtocolsFollowTheResultFilterOnePagePerItem)
+{
+    const int failed = reportfixture::failedCount(30);
+    const struct {
+        int mode;
+        int pages;
+        bool passedShown, failedShown;
+    } cases[] = {
+        {0, 30, true, true},
+        {1, 30 - failed, true, false},
+        {2, failed, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const PageStream s = run(3, c.mode);
+        ASSERT_EQ(s.count(), c.pages);
+        EXPECT_EQ(s.orientation, QPageLayout::Portrait);
+        const QString pdf = save(s);
+        EXPECT_EQ(pdfPages(pdf), c.pages);
+        const QString text = pdfText(pdf);
+        EXPECT_EQ(text.contains(QStringLiteral("Die Prüfung wurde bestanden")), c.passedShown);
+        EXPECT_EQ(text.contains(QStringLiteral("Die Prüfung wurde nicht bestanden")), c.failedShown);
+        EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von %1").arg(c.pages)));
+        EXPECT_TRUE(text.contains(QStringLiteral("Seite %1 von %1").arg(c.pages)));
+        EXPECT_TRUE(text.contains(QStringLiteral("Elektro Schäfer GmbH")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Großküchenausstattung")));
+    }
+}
+
+TEST_F(ReportEngineTest, OneProtocolCarriesItsItemInspectionAndValues)
+{
+    const PageStream s = run(3, 0);
+    // item 1: class II (1 % 4), remark, 24 months, insulation 250,50 MOhm
+    const QString text = pdfText(save(s), 1);
+    for (const char* expected : {"Prüfprotokoll", "1-3", "Kaffeemaschine", "Werkstatt 1", "24 Monate", "Bosch", "SN-7919-ÄÖÜ",
+                                 "Wiederholungsprüfung 2024", "04.03.2024", "Jürgen Weiß", "Gossen Metrawatt Secutest Pro",
+                                 "SN 4471-0815", "250,50", "MOhm", "Min. 2,00 MOhm", "Keine Mängel", "Netzstecker erneuert",
+                                 "04.03.2026", "Unterschrift des Prüfers", "Seite 1 von 30"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    // item 3 has the variable cable length
+    EXPECT_TRUE(pdfText(save(s), 3).contains(QStringLiteral("Leitungslänge 12,5 m")));
+}
+
+TEST_F(ReportEngineTest, FailedOnAnInspectionWhereAllPassedGivesNoItemPage)
+{
+    const PageStream s = run(4, 2);
+    ASSERT_EQ(s.count(), 1);
+    const QString text = pdfText(save(s));
+    EXPECT_FALSE(text.contains(QStringLiteral("Regalleuchte")));
+    EXPECT_TRUE(text.contains(QStringLiteral("keine gemessenen Prüflinge")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von 1")));
+    // and no inspection at all (-1) the same
+    EXPECT_EQ(run(-1, 0).count(), 1);
+}
+
+TEST_F(ReportEngineTest, InventoryIsLandscapeWithTheColumnTitlesOnEveryPage)
+{
+    const PageStream s = run(3, 0, true);
+    ASSERT_EQ(s.count(), 2);
+    EXPECT_EQ(s.orientation, QPageLayout::Landscape);
+    const QString pdf = save(s);
+    EXPECT_TRUE(reportfixture::pdfInfo(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("842 x 595")));
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const QString text = pdfText(pdf, page);
+        EXPECT_TRUE(text.contains(QStringLiteral("Bezeichnung")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Nächste Prüf.")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Seite %1 von 2").arg(page)));
+        EXPECT_TRUE(text.contains(QStringLiteral("Großküchenausstattung")));
+    }
+    // every item once, in number order across the pages
+    const QString all = pdfText(pdf);
+    EXPECT_TRUE(all.contains(QStringLiteral("Defekt")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Keine Mängel")));
+    EXPECT_LT(pdfText(pdf, 1).indexOf(QStringLiteral("Kaffeemaschine")), pdfText(pdf, 1).indexOf(QStringLiteral("Föhn")));
+    EXPECT_TRUE(pdfText(pdf, 2).contains(QStringLiteral("Verlängerungskabel")));
+}
+
+TEST_F(ReportEngineTest, LongTextsAreCutNotRunIntoTheirNeighbours)
+{
+    // item 7 has the 50-character name; in the inventory its column is narrower than that
+    const QString inventory = pdfText(save(run(3, 0, true)), 1);
+    EXPECT_FALSE(inventory.contains(reportfixture::longItem()));
+    EXPECT_TRUE(inventory.contains(QStringLiteral("Gefrierschrank Küche")));
+    EXPECT_TRUE(inventory.contains(QStringLiteral("…")));
+    // in the protocol the 60-character customer breaks into two lines, keeping all of it
+    const QString protocol = pdfText(save(run(3, 0)), 1).simplified();
+    EXPECT_TRUE(protocol.contains(reportfixture::longCustomer().simplified())) << protocol.toStdString();
+}
+
+TEST_F(ReportEngineTest, AbortFromTheProgressLeavesNoPages)
+{
+    QStringList events;
+    engine.onStart = [&] { events << QStringLiteral("start"); };
+    engine.onPage = [&](int page) {
+        events << ReportEngine::progressText(page);
+        if (page == 2)
+            engine.abort();
+    };
+    engine.onEnd = [&] { events << QStringLiteral("end"); };
+    const PageStream s = run(3, 0);
+    EXPECT_TRUE(s.isEmpty());
+    EXPECT_EQ(events, (QStringList{QStringLiteral("start"), QStringLiteral("Generiere Seite 1"), QStringLiteral("Generiere Seite 2"),
+                                   QStringLiteral("end")}));
+}
+
+TEST_F(ReportEngineTest, PageRangeWithCopiesReplaysTheStream)
+{
+    const PageStream s = run(3, 0);
+    const QString pdf = testenv::freshPath(QStringLiteral("kopien.pdf"));
+    {
+        QPdfWriter w(pdf);
+        w.setPageLayout(s.pageLayout());
+        ASSERT_TRUE(renderPages(w, s, 2, 3, 2));
+    }
+    ASSERT_EQ(pdfPages(pdf), 4);
+    for (int page : {1, 3})
+        EXPECT_TRUE(pdfText(pdf, page).contains(QStringLiteral("Seite 2 von 30")));
+    for (int page : {2, 4})
+        EXPECT_TRUE(pdfText(pdf, page).contains(QStringLiteral("Seite 3 von 30")));
+}
+
+TEST_F(ReportEngineTest, LayoutReferencesAreCheckedWhenTheReportRuns)
+{
+    const struct {
+        const char* body;
+        const char* expected;
+    } cases[] = {
+        {"<text x='0' y='0' w='10' h='5'>{NO_SUCH_FIELD}</text>", "kein Feld „NO_SUCH_FIELD“"},
+        {"<text x='0' y='0' w='10' h='5'>{rvNirgends.NAME}</text>", "Datenverbindung „rvNirgends“"},
+        {"<text x='0' y='0' w='10' h='5' if='rvDsetKunde.NIX'>a</text>", "kein Feld „NIX“"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const QString xml = QStringLiteral("<reports>\n<report name='Pruefungen'>\n<detail connection='rvDsetPruefschritte' height='10'>\n%1\n</detail>\n</report>\n</reports>")
+                                .arg(QString::fromUtf8(c.body));
+        engine.setLayout(parseLayout(xml.toUtf8(), QStringLiteral("/x/ohmvista.rav")));
+        try {
+            run(3, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.expected))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("ohmvista.rav“ ist fehlerhaft (Zeile 4)"))) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(ReportLayout, BrokenFilesNameTheFileAndLine)
+{
+    const struct {
+        const char* xml;
+        int line;
+        const char* expected;
+    } cases[] = {
+        {"<reports>\n<report name='A'>\n<detail height='5' connection='c'>\n<text x='0' y='0' w='1' h='1'>a</txet>\n</detail></report></reports>", 4, ""},
+        {"<reports>\n<report name='A'>\n<bogus/>\n</report></reports>", 3, "Unbekanntes Element <bogus>"},
+        {"<reports>\n<report name='A'>\n<detail height='5' connection='c'>\n\n<text x='0' y='zwei' w='1' h='1'>a</text>\n</detail></report></reports>", 5, "„zwei“ ist keine Zahl"},
+        {"<reports>\n<report name='A'>\n<detail height='5' connection='c'>\n<text x='0' y='0' w='1' h='1'>{KUNDE</text>\n</detail></report></reports>", 4, "schließende Klammer"},
+        {"<reports>\n<report name='A' orientation='quer'>\n</report></reports>", 2, "Ausrichtung „quer“"},
+        {"<reports>\n<report name='A'>\n<detail height='400' connection='c'>\n</detail>\n</report></reports>", 5, "höher als der Platz"},
+        {"<reports>\n<report name='A'/>\n<report name='A'/>\n</reports>", 3, "doppelt"},
+        {"<layout/>", 1, "<reports>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        try {
+            parseLayout(QByteArray(c.xml), QStringLiteral("/opt/ohmvista/ohmvista.rav"));
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Berichtsvorlage „/opt/ohmvista/ohmvista.rav“ ist fehlerhaft (Zeile %1)").arg(c.line)))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.expected))) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(ReportLayout, MissingFileNamesTheFullPath)
+{
+    const QString dir = testenv::root();
+    QDir::setCurrent(dir);
+    try {
+        loadLayout(QStringLiteral("fehlt.rav"));
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(QDir(dir).absoluteFilePath(QStringLiteral("fehlt.rav"))))) << e.text().toStdString();
+    }
+}
+
+TEST(ReportLayout, TheShippedLayoutHasBothReports)
+{
+    const Layout l = loadLayout(QStringLiteral(OHMVISTA_LAYOUT_FILE));
+    ASSERT_NE(l.find(QStringLiteral("Pruefungen")), nullptr);
+    ASSERT_NE(l.find(QStringLiteral("Inventarliste")), nullptr);
+    EXPECT_EQ(l.find(QStringLiteral("Pruefungen"))->orientation, QPageLayout::Portrait);
+    EXPECT_EQ(l.find(QStringLiteral("Inventarliste"))->orientation, QPageLayout::Landscape);
+}
+
+TEST_F(ReportEngineTest, PdfThatCannotBeWrittenLeavesNothingBehind)
+{
+    const PageStream s = run(3, 0);
+    const QString root = testenv::root();
+    QFile blocker(QDir(root).filePath(QStringLiteral("eine-datei")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QDir(root).mkdir(QStringLiteral("ein-ordner.pdf"));
+    const struct {
+        QString path;
+        const char* expected;
+    } cases[] = {
+        {QDir(root).filePath(QStringLiteral("fehlt/bericht.pdf")), "existiert nicht"},
+        {QDir(root).filePath(QStringLiteral("eine-datei/bericht.pdf")), "existiert nicht"},
+        {QDir(root).filePath(QStringLiteral("ein-ordner.pdf")), "Ordner"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            savePdf(s, c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Das PDF-Dokument „%1“ kann nicht gespeichert werden.").arg(c.path)))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.expected))) << e.text().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo(c.path).isFile());
+    }
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const QString locked = QDir(root).filePath(QStringLiteral("gesperrt"));
+    QDir(root).mkdir(QStringLiteral("gesperrt"));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_THROW(savePdf(s, QDir(locked).filePath(QStringLiteral("bericht.pdf"))), ReportError);
+    EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
