@@ -7,6 +7,7 @@
 #include "db/gui/frmdbbackup.h"
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlgnewdatabase.h"
+#include "report/tpreviewext.h"
 #include "ui/controls/dbcontrols.h"
 #include "ui/controls/dbgrid.h"
 #include "ui/controls/dbnavbutton.h"
@@ -1091,7 +1092,10 @@ void TfrmMain::btnBerichtErzeugenClick()
 }
 
 // The report window comes with the report engine.
-void TfrmMain::showBericht(int) {}
+void TfrmMain::showBericht(int mode)
+{
+    ::showBericht(this, FReportConnections, mode);
+}
 
 // ---------------------------------------------------------------- keyboard and mouse
 

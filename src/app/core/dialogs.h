@@ -42,6 +42,8 @@ public:
         int maxPage = 9999;
         int copies = 1;
         QString printerName;
+        // The file chosen with "Print to file" (PDF); empty when printing to the printer.
+        QString outputFile;
     };
     // False when cancelled; fills the range, copies and printer chosen.
     virtual bool print(QObject* parent, PrintRequest& req) = 0;

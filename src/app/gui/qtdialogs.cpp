@@ -125,6 +125,7 @@ bool QtDialogs::print(QObject* parent, PrintRequest& req)
     if (!req.printerName.isEmpty())
         printer.setPrinterName(req.printerName);
     printer.setCopyCount(qMax(1, req.copies));
+    printer.setPrintRange(QPrinter::PageRange);
     QPrintDialog dlg(&printer, ownerWidget(parent));
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dlg.setMinMax(req.minPage, req.maxPage);
@@ -140,5 +141,6 @@ bool QtDialogs::print(QObject* parent, PrintRequest& req)
     }
     req.copies = printer.copyCount();
     req.printerName = printer.printerName();
+    req.outputFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     return true;
 }

@@ -1,0 +1,179 @@
+// The command-line export run as a user runs it: the real program in its own process,
+// without a display, with each failure's message and exit code.
+#include "app/core/settings.h"
+#include "common/schema_db.h"
+#include "common/test_env.h"
+#include "report/engine/batchexport.h"
+#include "report_fixture.h"
+#include "report_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+using reportfixture::pdfPages;
+using reportfixture::pdfText;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString err;
+};
+
+class BatchExportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        db = createSchemaDatabase();
+        disableForcedWrites(db);
+        fb::Connection conn;
+        conn.setDatabaseName(db);
+        conn.open();
+        fb::Transaction tra(&conn);
+        tra.start();
+        reportfixture::fill(conn, tra, 8);
+        tra.commit();
+    }
+    void SetUp() override { testenv::clearSettings(); }
+
+    static Result run(const QStringList& args, const QString& exe = QStringLiteral(OHMVISTA_EXE))
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(exe, args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+    }
+    static QString out(const QString& name) { return testenv::freshPath(name); }
+    static QString settingsFile()
+    {
+        return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Morlex.conf"));
+    }
+
+    static QString db;
+};
+QString BatchExportTest::db;
+
+TEST_F(BatchExportTest, EachReportIsWrittenWithoutADisplay)
+{
+    const int failed = reportfixture::failedCount(8);
+    const struct {
+        QStringList extra;
+        int pages;
+        const char* expected;
+    } cases[] = {
+        {{}, 8, "Die Prüfung wurde bestanden"},
+        {{QStringLiteral("--report"), QStringLiteral("all")}, 8, "Seite 8 von 8"},
+        {{QStringLiteral("--report"), QStringLiteral("passed")}, 8 - failed, "Keine Mängel"},
+        {{QStringLiteral("--report"), QStringLiteral("failed")}, failed, "Die Prüfung wurde nicht bestanden"},
+        {{QStringLiteral("--report"), QStringLiteral("inventory")}, 1, "Inventarliste"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra.join(QLatin1Char(' ')).toStdString());
+        const QString pdf = out(QStringLiteral("export.pdf"));
+        const Result r = run(QStringList{QStringLiteral("--export-pdf"), pdf, QStringLiteral("--inspection"), QStringLiteral("3"),
+                                         QStringLiteral("--database"), db}
+                             + c.extra);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(pdfPages(pdf), c.pages);
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected)));
+        EXPECT_TRUE(text.contains(QStringLiteral("Großküchenausstattung")));
+    }
+    // nothing stored on the way
+    EXPECT_FALSE(QFileInfo::exists(settingsFile()));
+}
+
+TEST_F(BatchExportTest, WithoutDatabaseTheStoredOneIsUsedAndNoSettingChanges)
+{
+    {
+        TSettings s;
+        s.setDBName(db);
+        s.setPruefungID(4);
+    }
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    const QString pdf = out(QStringLiteral("gespeichert.pdf"));
+    const Result r = run({QStringLiteral("--inspection"), QStringLiteral("3"), QStringLiteral("--export-pdf"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(pdfPages(pdf), 8);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(BatchExportTest, EachFailureHasItsMessageAndExitCode)
+{
+    const QString missingDb = QDir(testenv::root()).filePath(QStringLiteral("nirgends/OHMVISTA.FDB"));
+    const QString okPdf = out(QStringLiteral("x.pdf"));
+    const QString noFolder = QDir(testenv::root()).filePath(QStringLiteral("fehlt/x.pdf"));
+    const struct {
+        QStringList args;
+        int code;
+        QString expected;
+        QString notCreated;
+    } cases[] = {
+        {{QStringLiteral("--export-pdf"), okPdf, QStringLiteral("--inspection"), QStringLiteral("99"), QStringLiteral("--database"), db},
+         report::ExitInspection, QStringLiteral("ID 99"), okPdf},
+        {{QStringLiteral("--export-pdf"), okPdf, QStringLiteral("--inspection"), QStringLiteral("3"), QStringLiteral("--database"), missingDb},
+         report::ExitDatabase, QStringLiteral("Die Datenbank „%1“ ist nicht erreichbar").arg(missingDb), okPdf},
+        {{QStringLiteral("--export-pdf"), noFolder, QStringLiteral("--inspection"), QStringLiteral("3"), QStringLiteral("--database"), db},
+         report::ExitFile, QStringLiteral("existiert nicht"), noFolder},
+        {{QStringLiteral("--export-pdf"), okPdf, QStringLiteral("--database"), db}, report::ExitUsage, QStringLiteral("--inspection"), okPdf},
+        {{QStringLiteral("--export-pdf"), okPdf, QStringLiteral("--inspection"), QStringLiteral("drei")}, report::ExitUsage,
+         QStringLiteral("keine Prüfungsnummer"), okPdf},
+        {{QStringLiteral("--export-pdf"), okPdf, QStringLiteral("--inspection"), QStringLiteral("3"), QStringLiteral("--report"), QStringLiteral("alle")},
+         report::ExitUsage, QStringLiteral("Unbekannter Bericht „alle“"), okPdf},
+        {{QStringLiteral("--export-pdf"), okPdf, QStringLiteral("--inspection"), QStringLiteral("3"), QStringLiteral("--verbose")},
+         report::ExitUsage, QStringLiteral("Unbekannte Angabe „--verbose“"), okPdf},
+        {{QStringLiteral("--export-pdf")}, report::ExitUsage, QStringLiteral("Zu „--export-pdf“ fehlt der Wert"), okPdf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.code);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Fehler: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.expected)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.notCreated));
+    }
+}
+
+TEST_F(BatchExportTest, MissingOrBrokenLayoutBesideTheProgram)
+{
+    // a copy of the program in a folder of its own, so its layout file can be taken away
+    const QString dir = QDir(testenv::root()).filePath(QStringLiteral("programm"));
+    QDir().mkpath(dir);
+    const QString exe = QDir(dir).filePath(QStringLiteral("ohmvista"));
+    QFile::remove(exe);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OHMVISTA_EXE), exe));
+    const QString layout = QDir(dir).filePath(QStringLiteral("ohmvista.rav"));
+    const QString pdf = out(QStringLiteral("layout.pdf"));
+    const QStringList args{QStringLiteral("--export-pdf"), pdf, QStringLiteral("--inspection"), QStringLiteral("3"),
+                           QStringLiteral("--database"), db};
+
+    QFile::remove(layout);
+    Result r = run(args, exe);
+    EXPECT_EQ(r.exitCode, report::ExitLayout);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("„%1“ wurde nicht gefunden").arg(layout))) << r.err.toStdString();
+
+    QFile broken(layout);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<reports>\n<report name=\"Pruefungen\">\n<detail height=\"10\">\n</report>\n");
+    broken.close();
+    r = run(args, exe);
+    EXPECT_EQ(r.exitCode, report::ExitLayout);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("„%1“ ist fehlerhaft (Zeile 3)").arg(layout))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+} // namespace
