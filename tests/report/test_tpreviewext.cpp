@@ -353,3 +353,36 @@ TEST_F(FivePagePreviewTest, PrintsARangeWithCopiesFromTheGeneratedPages)
 }
 
 } // namespace
+
+namespace {
+
+// The preview really shows the page: white paper with printed marks on it, the shadow
+// beside it. With OHMVISTA_SCREENSHOT_DIR set, pictures of both modes are kept.
+TEST_F(PreviewTest, PreviewPaintsThePage)
+{
+    const QString dir = qEnvironmentVariable("OHMVISTA_SCREENSHOT_DIR");
+    open(1, [&](TPreviewExt& w) {
+        w.resize(1100, 800);
+        w.show();
+        QCoreApplication::processEvents();
+        const QImage page = w.ScrollBox1->widget()->grab().toImage();
+        ASSERT_FALSE(page.isNull());
+        // the paper, 2 percent in from the corner, is white; the text area has dark marks
+        const QPoint paper(page.width() / 50 + 5, page.height() / 50 + 5);
+        EXPECT_EQ(page.pixelColor(paper), QColor(Qt::white));
+        int dark = 0;
+        for (int y = page.height() / 10; y < page.height() / 2; y += 2)
+            for (int x = page.width() / 10; x < page.width() * 9 / 10; x += 2)
+                dark += page.pixelColor(x, y).lightness() < 128;
+        EXPECT_GT(dark, 200);
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            w.grab().save(QDir(dir).filePath(QStringLiteral("report-window-mode1.png")));
+            w.rbInventar->click();
+            QCoreApplication::processEvents();
+            w.grab().save(QDir(dir).filePath(QStringLiteral("report-window-inventory.png")));
+        }
+    });
+}
+
+} // namespace
