@@ -52,7 +52,6 @@ protected:
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.translate(page.topLeft());
         p.scale(m_owner->m_zoom / 100.0, m_owner->m_zoom / 100.0);
-        p.setClipRect(QRectF(QPointF(0, 0), page.size() / (m_owner->m_zoom / 100.0)));
         report::renderPage(p, *s, m_owner->m_page - 1);
     }
 

@@ -220,7 +220,7 @@ void TPreviewExt::createControls()
     panelLeft->setObjectName(QStringLiteral("panelLeft"));
     panelLeft->setFixedWidth(187);
     auto* left = new QVBoxLayout(panelLeft);
-    left->setContentsMargins(6, 6, 6, 6);
+    left->setContentsMargins(4, 6, 2, 6);
     auto* lKunden = new QLabel(QStringLiteral("Kunden"), panelLeft);
     cbKunden = new QComboBox(panelLeft);
     cbKunden->setObjectName(QStringLiteral("cbKunden"));
@@ -235,6 +235,7 @@ void TPreviewExt::createControls()
     GroupBox1 = new QGroupBox(QStringLiteral("Auswahl"), panelLeft);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* g = new QVBoxLayout(GroupBox1);
+    g->setContentsMargins(4, 4, 2, 4);
     rbAll = new QRadioButton(QStringLiteral("Alle Prüfungen"), GroupBox1);
     rbOK = new QRadioButton(QStringLiteral("Bestandene Prüfungen"), GroupBox1);
     rbFail = new QRadioButton(QStringLiteral("Fehlerhafte Prüfungen"), GroupBox1);

@@ -375,6 +375,13 @@ TEST_F(PreviewTest, PreviewPaintsThePage)
             for (int x = page.width() / 10; x < page.width() * 9 / 10; x += 2)
                 dark += page.pixelColor(x, y).lightness() < 128;
         EXPECT_GT(dark, 200);
+        // the first text of the page, the big title at the top left, is there too
+        const double mm = page.width() / 1.04 / 210.0;
+        int title = 0;
+        for (int y = int(page.height() * 0.02 / 1.04 + 12 * mm); y < int(page.height() * 0.02 / 1.04 + 19 * mm); ++y)
+            for (int x = int(paper.x() + 20 * mm); x < int(paper.x() + 60 * mm); ++x)
+                title += page.pixelColor(x, y).lightness() < 128;
+        EXPECT_GT(title, 100);
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
             w.grab().save(QDir(dir).filePath(QStringLiteral("report-window-mode1.png")));

@@ -368,6 +368,8 @@ void ReportEngine::generate(PageStream& out)
             out->pages.emplace_back();
             painter.begin(&out->pages.back());
             painter.setRenderHint(QPainter::Antialiasing);
+            // The paper first: a picture replayed on screen drops its first text otherwise.
+            painter.fillRect(QRectF(QPointF(0, 0), pageMM * scale), Qt::white);
             return &painter;
         }
         void end(int)
