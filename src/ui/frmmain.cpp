@@ -630,7 +630,7 @@ void TfrmMain::Init2()
         locateKunde();
         locateObjekt();
     } catch (const fb::Error& e) {
-        dialogs().message(this, e.text(), QString(), IDialogs::Error);
+        dialogs().message(this, ds::errorText(e), QString(), IDialogs::Error);
     } catch (const std::exception& e) {
         dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
     }

@@ -111,7 +111,7 @@ void TfrmDbConnection::btnTestClick()
         dialogs().beep();
         dialogs().message(this, QStringLiteral("Datenbankverbindung hergestellt!"), QString(), IDialogs::Information);
     } catch (const fb::Error& e) {
-        dialogs().message(this, e.text(), QString(), IDialogs::Error);
+        dialogs().message(this, ds::errorText(e), QString(), IDialogs::Error);
     } catch (const std::exception& e) {
         dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
     }
