@@ -115,6 +115,8 @@ public:
     void dsetPrueflingeAfterPost(ds::DataSet& d);
     void dsetPrueflingeGRENZWERT0Change(ds::Field& f);
     void dsetPrueflingeLAENGEChange(ds::Field& f);
+    // An interval outside 1 to 120 months is refused.
+    void dsetPrueflingePRUEFINTERVALChange(ds::Field& f);
     void dsrcPrueflingeStateChange(ds::DataSource& s);
 
     void dsetPruefschritteNewRecord(ds::DataSet& d);

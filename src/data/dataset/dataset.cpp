@@ -14,6 +14,7 @@ QString columnCaption(const QString& column)
 {
     static const QHash<QString, QString> captions = {
         {QStringLiteral("NAME"), QStringLiteral("Name")},
+        {QStringLiteral("NUMMER"), QStringLiteral("Nummer")},
         {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
         {QStringLiteral("DATUM"), QStringLiteral("Datum")},
         {QStringLiteral("NEXT_DATUM"), QStringLiteral("Nächste Prüfung")},
@@ -46,8 +47,8 @@ QString errorText(const std::exception& e)
 QString DataSet::errorText(const fb::Error& e) const
 {
     return fb::userText(e, [this](const QString&, const QString& column) {
-        if (const Field* f = findField(column); f && !f->rawLabel().isEmpty())
-            return f->rawLabel();
+        if (const Field* f = findField(column))
+            return f->caption();
         return columnCaption(column);
     });
 }
