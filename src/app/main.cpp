@@ -1,6 +1,7 @@
 #include "app/gui/appresources.h"
 #include "app/gui/qtdialogs.h"
 #include "app/gui/termination.h"
+#include "app/gui/translations.h"
 #include "data/frmdm.h"
 #include "db/core/firststart.h"
 #include "db/fb/fbapi.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Ohmvista"));
     QApplication::setOrganizationName(QStringLiteral("Morlex"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    installGermanQtTranslations(app);
     initAppResources();
 
     QtDialogs qtDialogs;

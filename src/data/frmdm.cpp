@@ -2,10 +2,16 @@
 
 #include "app/core/dialogs.h"
 #include "db/core/tupdatedb.h"
+#include "db/fb/errortext.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <exception>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 TfrmDM* frmDM = nullptr;
 
@@ -52,13 +58,28 @@ void TfrmDM::DataModuleDestroy()
     FFirebirdExt.reset();
 }
 
-QString TfrmDM::attachFailureText(const QString& path, const QString& engineText)
+// Only "no such file" counts as missing: a file in a folder the user may not read is there.
+static bool fileIsMissing(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
+#else
+    return !QFileInfo::exists(path);
+#endif
+}
+
+QString TfrmDM::attachFailureText(const QString& path, const QString& engineText, const QString& germanCause)
 {
     QString cause;
     if (path.trimmed().isEmpty())
         cause = QStringLiteral("Es ist keine Datenbankdatei angegeben.");
-    else if (!QFileInfo::exists(path))
+    else if (fileIsMissing(path))
         cause = QStringLiteral("Die Datei existiert nicht: ") + QDir::toNativeSeparators(path);
+    else if (!germanCause.isEmpty())
+        cause = germanCause + QLatin1Char('\n') + engineText;
     else
         cause = engineText;
     return QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...\n") + cause;
@@ -73,7 +94,12 @@ bool TfrmDM::Connect()
         Database.setDatabaseName(FDBNameOverride.isEmpty() ? FSettings->DBName() : FDBNameOverride);
         Database.open();
     } catch (const fb::Error& e) {
-        dialogs().message(nullptr, attachFailureText(Database.databaseName(), e.text()), QString(), IDialogs::Error);
+        QString german = fb::germanSentence(e);
+        // a missing file is told by attachFailureText itself, with its path
+        if (fb::diagnose(e).cause == fb::Cause::FileMissing)
+            german.clear();
+        dialogs().message(nullptr, attachFailureText(Database.databaseName(), e.text(), german), QString(),
+                          IDialogs::Error);
         return false;
     } catch (const std::exception& e) {
         dialogs().message(nullptr, attachFailureText(Database.databaseName(), QString::fromUtf8(e.what())), QString(), IDialogs::Error);
@@ -91,7 +117,7 @@ bool TfrmDM::Connect()
         openDataSets();
         return true;
     } catch (const fb::Error& e) {
-        dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
+        dialogs().message(nullptr, ds::errorText(e), QString(), IDialogs::Error);
     } catch (const std::exception& e) {
         dialogs().message(nullptr, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
     } catch (...) {

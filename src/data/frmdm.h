@@ -53,8 +53,10 @@ public:
     void setFrmMessobjekt(IMessobjektWindow* w) { frmMessobjekt = w; }
     void setFrmMessung(IMessungWindow* w) { frmMessung = w; }
 
-    // The message shown when attaching fails: a fixed first line, then the cause.
-    static QString attachFailureText(const QString& path, const QString& engineText);
+    // The message shown when attaching fails: a fixed first line, then the cause: the
+    // German sentence for it (when there is one) followed by the engine's text.
+    static QString attachFailureText(const QString& path, const QString& engineText,
+                                     const QString& germanCause = QString());
 
     // -- master data: customers -> objects -> inspections, the contractor, the settings table
     ds::DataSet* dsetAuftragnehmer = nullptr;
@@ -113,6 +115,8 @@ public:
     void dsetPrueflingeAfterPost(ds::DataSet& d);
     void dsetPrueflingeGRENZWERT0Change(ds::Field& f);
     void dsetPrueflingeLAENGEChange(ds::Field& f);
+    // An interval outside 1 to 120 months is refused.
+    void dsetPrueflingePRUEFINTERVALChange(ds::Field& f);
     void dsrcPrueflingeStateChange(ds::DataSource& s);
 
     void dsetPruefschritteNewRecord(ds::DataSet& d);

@@ -37,6 +37,10 @@ const QStringList& pruefschritteColumns()
     return c;
 }
 
+// Inspection interval of a test item, in months.
+constexpr int kMinIntervall = 1;
+constexpr int kMaxIntervall = 120;
+
 const char* const kWertFlags[] = {"SCHUTZLEITWIDERSTAND_BESTANDEN", "ISOLATIONSPRUEFUNG_BESTANDEN",
                                   "ERSATZABLEITSTROM_BESTANDEN", "DIFFERENZSTROM_BESTANDEN", "BERUEHRUNGSTROM_BESTANDEN"};
 
@@ -139,7 +143,8 @@ void TfrmDM::createPruefDataSets()
         d.addField(QStringLiteral("NUMMER"), FieldType::Decimal).setScale(0);
         d.addField(QStringLiteral("SCHUTZKLASSE"), FieldType::Text).setSize(10);
         d.addField(QStringLiteral("ORT"), FieldType::Text).setSize(50);
-        d.addField(QStringLiteral("PRUEFINTERVAL"), FieldType::Integer);
+        d.addField(QStringLiteral("PRUEFINTERVAL"), FieldType::Integer)
+            .setOnChange([this](Field& f) { dsetPrueflingePRUEFINTERVALChange(f); });
         d.addField(QStringLiteral("OBJEKTE_ID"), FieldType::Integer);
         d.addField(QStringLiteral("GRENZWERT0"), FieldType::Decimal)
             .setScale(4)
@@ -353,7 +358,11 @@ void TfrmDM::dsetPrueflingeNewRecord(DataSet& d)
     if (!objekt)
         refuse(false, QStringLiteral("Bitte zuerst ein Objekt auswählen."));
     d.fieldByName(QStringLiteral("OBJEKTE_ID")).setAsInteger(*objekt);
-    d.fieldByName(QStringLiteral("PRUEFINTERVAL")).setAsInteger(FSettings->DefaultIntervallPruefling());
+    // a stored default outside the allowed months counts as 3, as the defaults window shows it
+    int intervall = FSettings->DefaultIntervallPruefling();
+    if (intervall < kMinIntervall || intervall > kMaxIntervall)
+        intervall = 3;
+    d.fieldByName(QStringLiteral("PRUEFINTERVAL")).setAsInteger(intervall);
     d.fieldByName(QStringLiteral("NUMMER")).setAsDecimal(FFirebirdExt->NextPrueflingNummer(*objekt));
 }
 
@@ -384,6 +393,15 @@ void TfrmDM::dsetPrueflingeGRENZWERT0Change(Field& f)
 {
     if (!f.isNull() && f.asDecimal() > fb::Decimal(1, 0))
         refuse(false, QStringLiteral("Schutzleiterwiderstand darf nicht größer als 1,00 Ohm sein!"), IDialogs::Warning);
+}
+
+void TfrmDM::dsetPrueflingePRUEFINTERVALChange(Field& f)
+{
+    if (f.isNull())
+        return;
+    const qint64 v = f.asInteger();
+    if (v < kMinIntervall || v > kMaxIntervall)
+        refuse(false, QStringLiteral("Das Prüfintervall muss zwischen %1 und %2 Monaten liegen.").arg(kMinIntervall).arg(kMaxIntervall));
 }
 
 void TfrmDM::dsetPrueflingeLAENGEChange(Field& f)

@@ -595,14 +595,19 @@ void TfrmMain::initMainWindow()
             dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
             return;
         }
-        Datenbank1->menuAction()->setEnabled(true);
-        Bearbeiten1->menuAction()->setEnabled(true);
-        Neu1->setEnabled(true);
-        Verbinden1->setEnabled(true);
-        Trennen1->setEnabled(true);
-        Backup1->setEnabled(true);
+        enableDatabaseMenus();
     }
     Init2();
+}
+
+void TfrmMain::enableDatabaseMenus()
+{
+    Datenbank1->menuAction()->setEnabled(true);
+    Bearbeiten1->menuAction()->setEnabled(true);
+    Neu1->setEnabled(true);
+    Verbinden1->setEnabled(true);
+    Trennen1->setEnabled(true);
+    Backup1->setEnabled(true);
 }
 
 void TfrmMain::Init2()
@@ -630,7 +635,7 @@ void TfrmMain::Init2()
         locateKunde();
         locateObjekt();
     } catch (const fb::Error& e) {
-        dialogs().message(this, e.text(), QString(), IDialogs::Error);
+        dialogs().message(this, ds::errorText(e), QString(), IDialogs::Error);
     } catch (const std::exception& e) {
         dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
     }
@@ -642,21 +647,26 @@ void TfrmMain::FormDestroy()
     if (!frmDM)
         return;
     frmDM->setFormValid(false);
-    TSettings& settings = frmDM->Settings();
     try {
-        if (auto id = selectedKundeId())
-            settings.setKundeID(*id);
-        if (auto id = selectedObjektId())
-            settings.setObjektId(*id);
-        if (auto id = selectedPruefungId())
-            settings.setPruefungID(*id);
-        settings.setStyleName(FStyleNames.value(FCurrentStyleNum));
+        storeSelection();
+        frmDM->Settings().setStyleName(FStyleNames.value(FCurrentStyleNum));
         storeLayout();
     } catch (const std::exception& e) {
         dialogs().message(nullptr, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
     }
     if (frmDM->frmMain == this)
         frmDM->setFrmMain(nullptr);
+}
+
+void TfrmMain::storeSelection()
+{
+    TSettings& settings = frmDM->Settings();
+    if (auto id = selectedKundeId())
+        settings.setKundeID(*id);
+    if (auto id = selectedObjektId())
+        settings.setObjektId(*id);
+    if (auto id = selectedPruefungId())
+        settings.setPruefungID(*id);
 }
 
 // ---------------------------------------------------------------- data module's view
@@ -1018,15 +1028,25 @@ void TfrmMain::Verbinden1Click()
 {
     if (!frmDM || !releaseRecordWindows())
         return;
-    frmDM->Connect();
+    if (frmDM->Connect())
+        enableDatabaseMenus();
     if (frmDM->Database.isOpen())
         Init2();
 }
 
 void TfrmMain::Trennen1Click()
 {
-    if (frmDM && releaseRecordWindows())
-        frmDM->Database.close();
+    if (!frmDM || !releaseRecordWindows())
+        return;
+    // "Verbinden" comes back to where the user was
+    if (frmDM->Database.isOpen()) {
+        try {
+            storeSelection();
+        } catch (const std::exception& e) {
+            dialogs().message(this, QString::fromUtf8(e.what()));
+        }
+    }
+    frmDM->Database.close();
 }
 
 bool TfrmMain::releaseRecordWindows()

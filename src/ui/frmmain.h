@@ -123,6 +123,12 @@ public:
 
     // Restores the stored selection when the database is connected.
     void Init2();
+    // After a connect that succeeded (start-up, connection window, "Verbinden"): the
+    // database menus the start-up enables become usable.
+    void enableDatabaseMenus();
+    // Stores the keys of the selected customer, object and inspection; a list without a
+    // selection leaves its stored key.
+    void storeSelection();
     // Closes the record windows before the connection goes; a window with unsaved input
     // asks first. False when one of them stays open.
     bool releaseRecordWindows();

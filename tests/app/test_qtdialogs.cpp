@@ -1,7 +1,9 @@
 #include "app/gui/qtdialogs.h"
+#include "app/gui/translations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -100,6 +102,68 @@ TEST(QtDialogs, WithoutCaptionTheProgramNameIsTheTitle)
     });
     d.message(nullptr, QStringLiteral("Neue Datenbank erzeugt!"));
     EXPECT_EQ(title, QApplication::applicationName());
+}
+
+TEST(QtDialogs, ButtonsSpeakGermanWithoutQtTranslations)
+{
+    struct Case {
+        const char* name;
+        int buttons;
+        QStringList expected; // in the order Yes, No, Ok, Cancel
+    };
+    const Case cases[] = {
+        {"ok", IDialogs::Ok, {"OK"}},
+        {"ok/cancel", IDialogs::Ok | IDialogs::Cancel, {"OK", "Abbrechen"}},
+        {"yes/no/cancel", IDialogs::Yes | IDialogs::No | IDialogs::Cancel, {"Ja", "Nein", "Abbrechen"}},
+    };
+    QtDialogs d;
+    for (const Case& c : cases) {
+        QStringList texts;
+        whenBoxShows([&texts](QMessageBox* box) {
+            for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
+                if (QAbstractButton* button = box->button(b))
+                    texts << button->text().remove(QLatin1Char('&'));
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->button(QMessageBox::Cancel)->click();
+        });
+        d.message(nullptr, QStringLiteral("Daten in Bearbeitung...\r\nSichern?"), QString(), IDialogs::Question, c.buttons,
+                  IDialogs::Cancel);
+        EXPECT_EQ(texts, c.expected) << c.name;
+    }
+}
+
+TEST(QtDialogs, FileDialogsSpeakGermanWithoutQtTranslations)
+{
+    for (bool save : {false, true}) {
+        QStringList labels;
+        QTimer::singleShot(0, [&labels] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) {
+                ADD_FAILURE() << "no file dialog";
+                return;
+            }
+            for (auto l : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept,
+                           QFileDialog::Reject})
+                labels << dlg->labelText(l).remove(QLatin1Char('&'));
+            dlg->reject();
+        });
+        QtDialogs d;
+        IDialogs::FileRequest req;
+        req.title = QStringLiteral("Datenbank");
+        req.filter = QStringLiteral("Firebird-Datenbank (*.fdb)");
+        const QString got = save ? d.saveFile(nullptr, req) : d.openFile(nullptr, req);
+        EXPECT_TRUE(got.isEmpty());
+        EXPECT_EQ(labels, (QStringList{"Suchen in:", "Dateiname:", "Dateityp:", save ? "Speichern" : "Öffnen", "Abbrechen"}))
+            << (save ? "save" : "open");
+    }
+}
+
+TEST(QtDialogs, QtsOwnTextsAreGermanOnceTheTranslationsAreLoaded)
+{
+    if (!installGermanQtTranslations(*QApplication::instance()))
+        GTEST_SKIP() << "Qt's German translations are not installed";
+    // the right-click menu of every edit and the file dialog's own texts
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("&Kopieren"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
 }
 
 TEST(QtDialogs, LineBreaksOfAllKindsBecomeNewlines)

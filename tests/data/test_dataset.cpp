@@ -351,6 +351,66 @@ TEST_F(DataSetTest, DefaultsAndGeneratorFillANewDetail)
     EXPECT_EQ(detail->fieldByName(QStringLiteral("WHEN_")).asDateTime(), fixed);
 }
 
+TEST_F(DataSetTest, TypedNumbersAreReadTheGermanWayAndNeverSilentlyChanged)
+{
+    // expected value per field kind: the stored decimal as plain text, or "!" for refused
+    struct Case {
+        const char* in;
+        const char* integer; // INTEGER column
+        const char* whole;   // DECIMAL(18,0)
+        const char* two;
+        const char* four;
+    };
+    const Case cases[] = {
+        {"6.700", "6700", "6700", "6700.00", "6700.0000"},
+        {"1.000", "1000", "1000", "1000.00", "1000.0000"},
+        {"-1.000", "-1000", "-1000", "-1000.00", "-1000.0000"},
+        {"1.234.567", "1234567", "1234567", "1234567.00", "1234567.0000"},
+        {"12.345,5", "!", "!", "12345.50", "12345.5000"},
+        {"0.35", "!", "!", "0.35", "0.3500"},
+        {"12.5", "!", "!", "12.50", "12.5000"},
+        {"0.350", "!", "!", "0.35", "0.3500"},
+        {"1.2345", "!", "!", "1.23", "1.2345"},
+        {"6,7", "!", "!", "6.70", "6.7000"},
+        {"6,0", "6", "6", "6.00", "6.0000"},
+        {"2147483648", "!", "2147483648", "2147483648.00", "2147483648.0000"},
+    };
+    master->open();
+    detail->open();
+    detail->edit();
+    Field& integer = detail->fieldByName(QStringLiteral("M_ID"));
+    Field& val = detail->fieldByName(QStringLiteral("VAL"));
+    for (const Case& c : cases) {
+        const QString in = QString::fromLatin1(c.in);
+        struct Kind {
+            Field* f;
+            int scale;
+            const char* expected;
+        };
+        for (const Kind& k : {Kind{&integer, 0, c.integer}, Kind{&val, 0, c.whole}, Kind{&val, 2, c.two}, Kind{&val, 4, c.four}}) {
+            if (k.f == &val)
+                val.setScale(k.scale);
+            k.f->clear();
+            const QString label = in + QStringLiteral(" as ") + k.f->name() + QString::number(k.scale);
+            if (QLatin1String(k.expected) == QLatin1String("!")) {
+                try {
+                    k.f->setAsString(in);
+                    ADD_FAILURE() << label.toStdString() << " accepted as " << k.f->value().toString().toStdString();
+                } catch (const ds::DataError& e) {
+                    EXPECT_TRUE(e.text().contains(QStringLiteral("\"%1\"").arg(k.f->name()))) << e.text().toStdString();
+                }
+                EXPECT_TRUE(k.f->isNull()) << label.toStdString();
+            } else {
+                k.f->setAsString(in);
+                const QString got = k.f == &integer ? QString::number(k.f->asInteger()) : k.f->asDecimal().toString();
+                EXPECT_EQ(got, QLatin1String(k.expected)) << label.toStdString();
+            }
+        }
+    }
+    val.setScale(4);
+    detail->cancel();
+}
+
 TEST_F(DataSetTest, EditOnEmptyInsertsAndDeleteWhileInsertingDiscards)
 {
     master->open();

@@ -183,6 +183,59 @@ TEST_F(Prueflinge, NewItemStartsWithObjectIntervalAndNextNumber)
     dm->dsetPrueflinge->cancel();
 }
 
+TEST_F(Prueflinge, NewItemTakesAStoredIntervalOutsideOneToHundredTwentyMonthsAsThree)
+{
+    const struct {
+        int stored, expected;
+    } cases[] = {{-7, 3}, {0, 3}, {121, 3}, {1, 1}, {7, 7}, {120, 120}};
+    for (const auto& c : cases) {
+        dm->Settings().setDefaultIntervallPruefling(c.stored);
+        dm->dsetPrueflinge->append();
+        EXPECT_EQ(item("PRUEFINTERVAL").asInteger(), c.expected) << c.stored;
+        dm->dsetPrueflinge->cancel();
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(Prueflinge, IntervalOutsideOneToHundredTwentyMonthsIsRefusedBeforeTheDatabaseSeesIt)
+{
+    const QString refused = QStringLiteral("Das Prüfintervall muss zwischen 1 und 120 Monaten liegen.");
+    const struct {
+        const char* typed;
+        QString message; // empty: taken
+    } cases[] = {
+        {"1", QString()},
+        {"120", QString()},
+        {"0", refused},
+        {"-5", refused},
+        {"121", refused},
+        {"2147483648", QStringLiteral("Die Zahl 2147483648 ist zu groß für das Feld \"Prüfintervall\".")},
+        {"6,5", QStringLiteral("'6,5' ist keine gültige ganze Zahl für das Feld \"Prüfintervall\".")},
+    };
+    gotoItem(1002);
+    for (const auto& c : cases) {
+        dialogs.clear();
+        dm->dsetPrueflinge->edit();
+        const QString typed = QString::fromLatin1(c.typed);
+        try {
+            item("PRUEFINTERVAL").setAsString(typed);
+            dm->dsetPrueflinge->post();
+            EXPECT_TRUE(c.message.isEmpty()) << c.typed << " taken";
+            EXPECT_EQ(scalar(QStringLiteral("SELECT PRUEFINTERVAL FROM PRUEFLINGE WHERE ID = 1002")), typed.toLongLong());
+        } catch (const ds::Abort&) {
+            EXPECT_EQ(dialogs.messages(), QStringList{c.message}) << c.typed;
+        } catch (const ds::DataError& e) {
+            EXPECT_EQ(e.text(), c.message) << c.typed;
+        }
+        if (!c.message.isEmpty()) {
+            // the refused value is not in the record, nothing reached the database
+            EXPECT_EQ(item("PRUEFINTERVAL").asInteger(), scalar(QStringLiteral("SELECT PRUEFINTERVAL FROM PRUEFLINGE WHERE ID = 1002")))
+                << c.typed;
+            dm->dsetPrueflinge->cancel();
+        }
+    }
+}
+
 TEST_F(Prueflinge, NewItemWithoutChosenObjectIsRefused)
 {
     gotoItem(1001);

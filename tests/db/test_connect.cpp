@@ -116,9 +116,15 @@ TEST_F(Connect, AttachFailuresKeepTheFixedLineAndNameTheRealCause)
              f.write(QByteArray(20000, 'x'));
              return p;
          },
-         [](const QString& p) { return QStringLiteral("file %1 is not a valid database").arg(p); }, none},
+         [](const QString& p) {
+             return QStringLiteral("Die Datei ist keine Firebird-Datenbank oder sie ist beschädigt.\nfile %1 is not a valid database").arg(p);
+         },
+         none},
         {"held by another copy", [] { return createSchemaDatabase(); },
-         [](const QString& p) { return QStringLiteral("I/O error during \"lock\" operation for file \"%1\"").arg(p); },
+         [](const QString& p) {
+             return QStringLiteral("Die Datenbank wird gerade von einem anderen Programm benutzt.\n"
+                                   "I/O error during \"lock\" operation for file \"%1\"").arg(p);
+         },
          [](const QString& p) { return std::make_shared<Holder>(p); }},
     };
     for (const Case& c : cases) {
@@ -131,7 +137,9 @@ TEST_F(Connect, AttachFailuresKeepTheFixedLineAndNameTheRealCause)
         ASSERT_EQ(shown.size(), 1) << c.name;
         const QStringList lines = shown.front().split(QLatin1Char('\n'));
         EXPECT_EQ(lines.value(0), kInUse) << c.name;
-        EXPECT_EQ(lines.value(1), c.cause(path)) << c.name << ": " << shown.front().toStdString();
+        // the cause: a German sentence where there is one, then the engine's first line
+        const QStringList cause = c.cause(path).split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.mid(1, cause.size()), cause) << c.name << ": " << shown.front().toStdString();
         EXPECT_FALSE(dm->Database.isOpen()) << c.name;
         EXPECT_FALSE(dm->Transaction.isActive()) << c.name;
     }

@@ -113,7 +113,7 @@ TEST_F(ConnectionWindow, TestOkAndAbbruchFlows)
          connected, Other, Current, true, false, true, false},
         {"Ctrl + left click tests", Other, ctrlTest, {"Datenbankverbindung hergestellt!"}, true, connected, Other,
          Current, true, false, false, false},
-        {"test missing file", Missing, test, {"I/O error during \"open\" operation"}, false, detached, Current,
+        {"test missing file", Missing, test, {"Die Datei existiert nicht.\nI/O error during \"open\" operation"}, false, detached, Current,
          Current, false, false, false, false},
         {"OK with another file", Other, ok, {}, false, connected, Other, Other, true, true, true, false},
         {"OK with empty field", Empty, ok, {kInUse}, false, detached, Current, Empty, false, false, true, false},

@@ -178,15 +178,21 @@ TEST_F(MainWindow, StartUpThatCannotConnectKeepsTheCreationStates)
     }
 }
 
-TEST_F(MainWindow, TrennenAndVerbindenLeaveTheMenusAndRestoreTheStoredSelection)
+TEST_F(MainWindow, TrennenStoresTheSelectionAndVerbindenRestoresIt)
 {
     auto* w = create<RecordingMain>();
+    ASSERT_EQ(w->cbKunden->count(), 0);
     w->cbKunden->addItem(QStringLiteral("vor dem Trennen"), 99);
+    ASSERT_EQ(w->cbKunden->currentIndex(), 0);
     dm->Settings().setKundeID(4);
     dm->Settings().setObjektId(5);
     dm->Settings().setPruefungID(6);
 
     w->Trennen1->trigger();
+    // the selected customer is stored; the empty lists leave their keys
+    EXPECT_EQ(stored("KundeID"), QVariant(QStringLiteral("99")));
+    EXPECT_EQ(stored("ObjektID"), QVariant(QStringLiteral("5")));
+    EXPECT_EQ(stored("PruefungID"), QVariant(QStringLiteral("6")));
     EXPECT_FALSE(dm->Database.isOpen());
     EXPECT_EQ(w->statusText(0), QStringLiteral("Datenbank nicht verbunden"));
     EXPECT_EQ(w->statusText(1), path);
@@ -196,7 +202,7 @@ TEST_F(MainWindow, TrennenAndVerbindenLeaveTheMenusAndRestoreTheStoredSelection)
     w->Verbinden1->trigger();
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(w->statusText(0), QStringLiteral("Datenbank Verbunden"));
-    EXPECT_EQ(w->calls, (QStringList{"fillCbKunden", "selectCbKunden 4", "fillCbObjekte", "selectCbObjekte 5",
+    EXPECT_EQ(w->calls, (QStringList{"fillCbKunden", "selectCbKunden 99", "fillCbObjekte", "selectCbObjekte 5",
                                      "fillCbPruefungen", "selectCbPruefungen 6", "showPrueflinge",
                                      "setPrueflingeGemessen", "locateKunde", "locateObjekt"}));
     for (const MenuState& m : kMenuStates)
@@ -210,6 +216,43 @@ TEST_F(MainWindow, TrennenAndVerbindenLeaveTheMenusAndRestoreTheStoredSelection)
     EXPECT_EQ(w->cbKunden->count(), 0);
     EXPECT_TRUE(w->calls.isEmpty());
     EXPECT_EQ(w->statusText(0), QStringLiteral("Datenbank nicht verbunden"));
+}
+
+TEST_F(MainWindow, AConnectThatSucceedsAfterAFailedStartEnablesTheMenusAndFillsTheLists)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TfrmMain*, const QString&)> connect;
+    };
+    const Case cases[] = {
+        {"connection window OK",
+         [](TfrmMain* w, const QString& good) {
+             TfrmDbConnection dlg(w);
+             dlg.open();
+             dlg.editDatabase->setText(good);
+             QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+         }},
+        {"Verbinden",
+         [](TfrmMain* w, const QString& good) {
+             frmDM->Settings().setDBName(good);
+             w->Verbinden1Click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        dm->Settings().setDBName(testenv::freshPath(QStringLiteral("fehlt.fdb")));
+        auto* w = create<RecordingMain>();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        ASSERT_FALSE(enabled(w, "Bearbeiten1"));
+        c.connect(w, path);
+        EXPECT_EQ(dialogs.messages().size(), 1);
+        for (const MenuState& m : kMenuStates)
+            EXPECT_TRUE(enabled(w, m.item)) << m.item;
+        EXPECT_EQ(w->calls.value(0), QStringLiteral("fillCbKunden"));
+        EXPECT_EQ(w->cbKunden->count(), 1);
+        shutDown();
+    }
 }
 
 TEST_F(MainWindow, ShutdownStoresOnlyTheKeysOfListsWithASelection)

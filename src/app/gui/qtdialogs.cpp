@@ -7,15 +7,20 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QWidget>
-#include <utility>
 
 namespace {
 
-const std::pair<int, QMessageBox::StandardButton> kButtons[] = {
-    {IDialogs::Ok, QMessageBox::Ok},
-    {IDialogs::Cancel, QMessageBox::Cancel},
-    {IDialogs::Yes, QMessageBox::Yes},
-    {IDialogs::No, QMessageBox::No},
+struct ButtonInfo {
+    int ours;
+    QMessageBox::StandardButton qt;
+    const char* text; // German even where Qt's translations are not installed
+};
+
+const ButtonInfo kButtons[] = {
+    {IDialogs::Ok, QMessageBox::Ok, "OK"},
+    {IDialogs::Cancel, QMessageBox::Cancel, "Abbrechen"},
+    {IDialogs::Yes, QMessageBox::Yes, "&Ja"},
+    {IDialogs::No, QMessageBox::No, "&Nein"},
 };
 
 QMessageBox::Icon toQtIcon(IDialogs::Icon icon)
@@ -59,11 +64,12 @@ int QtDialogs::message(QObject* parent, const QString& text, const QString& capt
         buttons = Ok;
     QMessageBox box(toQtIcon(icon), captionOrAppName(caption), normalizeLineBreaks(text), QMessageBox::NoButton,
                     ownerWidget(parent));
-    for (const auto& [ours, qt] : kButtons) {
-        if (!(buttons & ours))
+    for (const ButtonInfo& info : kButtons) {
+        if (!(buttons & info.ours))
             continue;
-        QPushButton* b = box.addButton(qt);
-        if (ours == defaultButton)
+        QPushButton* b = box.addButton(info.qt);
+        b->setText(QString::fromUtf8(info.text));
+        if (info.ours == defaultButton)
             box.setDefaultButton(b);
     }
     if (buttons & Cancel)
@@ -72,9 +78,9 @@ int QtDialogs::message(QObject* parent, const QString& text, const QString& capt
         box.setEscapeButton(QMessageBox::Ok);
     box.exec();
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
-    for (const auto& [ours, qt] : kButtons)
-        if (qt == clicked)
-            return ours;
+    for (const ButtonInfo& info : kButtons)
+        if (info.qt == clicked)
+            return info.ours;
     return (buttons & Cancel) ? Cancel : Ok;
 }
 
@@ -99,6 +105,12 @@ static QString runFileDialog(QObject* parent, const IDialogs::FileRequest& req, 
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (!req.proposedName.isEmpty())
         dlg.selectFile(req.proposedName);
+    // German labels even where Qt's translations are not installed
+    dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("Suchen in:"));
+    dlg.setLabelText(QFileDialog::FileName, QStringLiteral("Dateiname:"));
+    dlg.setLabelText(QFileDialog::FileType, QStringLiteral("Dateityp:"));
+    dlg.setLabelText(QFileDialog::Accept, save ? QStringLiteral("&Speichern") : QStringLiteral("Ö&ffnen"));
+    dlg.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
     if (dlg.exec() != QDialog::Accepted)
         return QString();
     return dlg.selectedFiles().value(0);

@@ -2,19 +2,55 @@
 
 #include "app/core/clock.h"
 #include "app/core/dialogs.h"
+#include "db/fb/errortext.h"
 #include "db/fb/fbapi.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace ds {
+
+QString columnCaption(const QString& column)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("NAME"), QStringLiteral("Name")},
+        {QStringLiteral("NUMMER"), QStringLiteral("Nummer")},
+        {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
+        {QStringLiteral("DATUM"), QStringLiteral("Datum")},
+        {QStringLiteral("NEXT_DATUM"), QStringLiteral("Nächste Prüfung")},
+        {QStringLiteral("PRUEFER"), QStringLiteral("Prüfer")},
+        {QStringLiteral("SERIENNUMMER"), QStringLiteral("Seriennummer")},
+        {QStringLiteral("PRUEFGERAET"), QStringLiteral("Prüfgerät")},
+        {QStringLiteral("PRUEFINTERVAL"), QStringLiteral("Prüfintervall")},
+        {QStringLiteral("GRENZWERT0"), QStringLiteral("Grenzwert")},
+        {QStringLiteral("VARIABEL"), QStringLiteral("Variabel")},
+        {QStringLiteral("AKTIV"), QStringLiteral("Aktiv")},
+        {QStringLiteral("PRUEFDATUM"), QStringLiteral("Prüfdatum")},
+        {QStringLiteral("OBJEKTE_ID"), QStringLiteral("Objekt")},
+        {QStringLiteral("KUNDEN_ID"), QStringLiteral("Kunde")},
+        {QStringLiteral("PRUEFLINGE_ID"), QStringLiteral("Prüfling")},
+        {QStringLiteral("PRUEFUNGEN_ID"), QStringLiteral("Prüfung")},
+        {QStringLiteral("WERT"), QStringLiteral("Wert")},
+    };
+    return captions.value(column.toUpper());
+}
 
 QString errorText(const std::exception& e)
 {
     if (auto* d = dynamic_cast<const DataError*>(&e))
         return d->text();
     if (auto* f = dynamic_cast<const fb::Error*>(&e))
-        return f->text();
+        return fb::userText(*f, [](const QString&, const QString& column) { return columnCaption(column); });
     return QString::fromStdString(e.what());
+}
+
+QString DataSet::errorText(const fb::Error& e) const
+{
+    return fb::userText(e, [this](const QString&, const QString& column) {
+        if (const Field* f = findField(column))
+            return f->caption();
+        return columnCaption(column);
+    });
 }
 
 // ------------------------------------------------------------------ DataSet
@@ -660,7 +696,7 @@ void DataSet::post()
         st.execute();
         commitIfAuto();
     } catch (const fb::Error& e) {
-        dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
+        dialogs().message(nullptr, errorText(e), QString(), IDialogs::Error);
         throw Abort();
     } catch (const DataError& e) {
         dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
@@ -737,7 +773,7 @@ void DataSet::remove()
         st.execute();
         commitIfAuto();
     } catch (const fb::Error& e) {
-        dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
+        dialogs().message(nullptr, errorText(e), QString(), IDialogs::Error);
         throw Abort();
     }
     dropCurrentRow();

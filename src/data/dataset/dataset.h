@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace fb {
+class Error;
 class Connection;
 class Transaction;
 class Statement;
@@ -65,6 +66,9 @@ public:
     int fieldCount() const { return int(m_fields.size()); }
     Field& field(int i) const { return *m_fields.at(size_t(i)); }
     Field* findField(const QString& name) const;
+    // A database error as the user reads it: a German sentence naming this data set's field
+    // captions first, then the database's own text.
+    QString errorText(const fb::Error& e) const;
     // DataError when there is no such field.
     Field& fieldByName(const QString& name) const;
 

@@ -21,7 +21,11 @@ private:
     QString m_text;
 };
 
-// The user-facing text of any error raised by the data layer.
+// The user-facing text of any error raised by the data layer; database errors get a German
+// sentence first for the causes a user meets.
 QString errorText(const std::exception& e);
+// The caption the program shows for a column without a field label ("Prüfintervall" for
+// PRUEFINTERVAL); empty when unknown.
+QString columnCaption(const QString& column);
 
 } // namespace ds

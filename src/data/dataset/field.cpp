@@ -4,6 +4,7 @@
 #include "data/dataset/formats.h"
 
 #include <QStringEncoder>
+#include <limits>
 
 namespace ds {
 
@@ -22,6 +23,14 @@ fb::Value Field::value() const
     if (!row || m_index >= int(row->size()))
         return fb::Value();
     return (*row)[size_t(m_index)];
+}
+
+QString Field::caption() const
+{
+    if (!m_label.isEmpty())
+        return m_label;
+    const QString known = columnCaption(m_name);
+    return known.isEmpty() ? m_name : known;
 }
 
 fb::Decimal Field::asDecimal() const
@@ -54,28 +63,35 @@ void Field::setAsString(const QString& text)
     case FieldType::Integer: {
         const auto v = parseInteger(t);
         if (!v)
-            throw DataError(QStringLiteral("%1 ist keine gültige ganze Zahl für das Feld \"%2\".").arg(quoted(t), label()));
+            throw DataError(QStringLiteral("%1 ist keine gültige ganze Zahl für das Feld \"%2\".").arg(quoted(t), caption()));
+        // the columns behind integer fields hold 32 bits
+        if (*v < std::numeric_limits<qint32>::min() || *v > std::numeric_limits<qint32>::max())
+            throw DataError(QStringLiteral("Die Zahl %1 ist zu groß für das Feld \"%2\".").arg(t, caption()));
         setValue(fb::Value(*v));
         return;
     }
     case FieldType::Decimal: {
-        const auto v = parseDecimal(t, m_scale);
+        bool rounded = false;
+        const auto v = parseDecimal(t, m_scale, &rounded);
         if (!v)
-            throw DataError(QStringLiteral("%1 ist keine gültige Zahl für das Feld \"%2\".").arg(quoted(t), label()));
+            throw DataError(QStringLiteral("%1 ist keine gültige Zahl für das Feld \"%2\".").arg(quoted(t), caption()));
+        // a whole-number field never rounds what was typed
+        if (rounded && m_scale == 0)
+            throw DataError(QStringLiteral("%1 ist keine gültige ganze Zahl für das Feld \"%2\".").arg(quoted(t), caption()));
         setValue(fb::Value(*v));
         return;
     }
     case FieldType::Float: {
         const auto v = parseDouble(t);
         if (!v)
-            throw DataError(QStringLiteral("%1 ist keine gültige Zahl für das Feld \"%2\".").arg(quoted(t), label()));
+            throw DataError(QStringLiteral("%1 ist keine gültige Zahl für das Feld \"%2\".").arg(quoted(t), caption()));
         setValue(fb::Value(*v));
         return;
     }
     case FieldType::DateTime: {
         const auto v = parseDateTime(t);
         if (!v)
-            throw DataError(QStringLiteral("%1 ist kein gültiges Datum für das Feld \"%2\".").arg(quoted(t), label()));
+            throw DataError(QStringLiteral("%1 ist kein gültiges Datum für das Feld \"%2\".").arg(quoted(t), caption()));
         setValue(fb::Value(*v));
         return;
     }
@@ -87,7 +103,7 @@ void Field::setAsString(const QString& text)
                  || t == QLatin1String("0"))
             setValue(fb::Value::fromBool(false));
         else
-            throw DataError(QStringLiteral("%1 ist kein gültiger Wert für das Feld \"%2\".").arg(quoted(t), label()));
+            throw DataError(QStringLiteral("%1 ist kein gültiger Wert für das Feld \"%2\".").arg(quoted(t), caption()));
         return;
     }
     }

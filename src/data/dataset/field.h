@@ -41,6 +41,8 @@ public:
     int size() const { return m_size; }
     int scale() const { return m_scale; }
     QString label() const { return m_label.isEmpty() ? m_name : m_label; }
+    // What messages call the field: its label, else the program's caption of the column.
+    QString caption() const;
     const QString& rawLabel() const { return m_label; }
     int width() const { return m_width; }
     bool isVisible() const { return m_visible; }

@@ -186,14 +186,29 @@ QString formatDateTime(const QDateTime& dt, const QString& pattern)
     return out;
 }
 
-std::optional<fb::Decimal> parseDecimal(const QString& text, int scale)
+namespace {
+
+// "6.700" is 6700 to a German reader: dots that only group thousands go.
+QString withoutGroupingDots(const QString& text)
 {
-    return fb::Decimal::parse(text, scale);
+    static const QRegularExpression grouped(QStringLiteral(R"(^\s*[+-]?\s*[1-9]\d{0,2}(\.\d{3})+\s*$)"));
+    if (!grouped.match(text).hasMatch())
+        return text;
+    QString t = text;
+    t.remove(QLatin1Char('.'));
+    return t;
+}
+
+} // namespace
+
+std::optional<fb::Decimal> parseDecimal(const QString& text, int scale, bool* rounded)
+{
+    return fb::Decimal::parse(withoutGroupingDots(text), scale, rounded);
 }
 
 std::optional<double> parseDouble(const QString& text)
 {
-    const auto d = fb::Decimal::parse(text, 12);
+    const auto d = fb::Decimal::parse(withoutGroupingDots(text), 12);
     if (!d)
         return std::nullopt;
     return d->toDouble();
@@ -206,11 +221,11 @@ std::optional<qint64> parseInteger(const QString& text)
     const qint64 v = t.toLongLong(&ok);
     if (ok)
         return v;
-    // "1.234" with German grouping
-    const auto d = fb::Decimal::parse(t, 0);
-    if (d && !t.contains(QLatin1Char(',')))
-        return d->raw();
-    return std::nullopt;
+    bool rounded = false;
+    const auto d = parseDecimal(t, 0, &rounded);
+    if (!d || rounded)
+        return std::nullopt;
+    return d->raw();
 }
 
 std::optional<QDateTime> parseDateTime(const QString& input)

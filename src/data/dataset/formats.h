@@ -20,9 +20,13 @@ QString formatDateTime(const QDateTime& v, const QString& pattern);
 // "%8.2f" with a decimal comma.
 QString formatFixed(double v, int width, int decimals);
 
-// German input: "1.234,5", "0,3", also "0.3". nullopt when it is no number.
-std::optional<fb::Decimal> parseDecimal(const QString& text, int scale);
+// German input: "1.234,5", "0,3", also "0.3". Dots in the grouping positions of a German
+// number ("1.000", "6.700", "1.234.567") group thousands; a lone dot elsewhere ("0.35",
+// "12.5") is the decimal point. nullopt when it is no number. parseDecimal rounds places
+// beyond `scale` and tells so through `rounded`.
+std::optional<fb::Decimal> parseDecimal(const QString& text, int scale, bool* rounded = nullptr);
 std::optional<double> parseDouble(const QString& text);
+// Whole numbers only: "6,7" or "6.5" are no whole numbers (nullopt); "6,0" is 6.
 std::optional<qint64> parseInteger(const QString& text);
 // "15.03.2024", "15.03.24", "15.03.2024 10:30", "15.03.2024 10:30:15", ISO "2024-03-15".
 std::optional<QDateTime> parseDateTime(const QString& text);

@@ -25,8 +25,10 @@ Decimal Decimal::fromDouble(double v, int scale)
     return Decimal(qint64(std::llround(scaled)), scale);
 }
 
-std::optional<Decimal> Decimal::parse(const QString& input, int scale)
+std::optional<Decimal> Decimal::parse(const QString& input, int scale, bool* rounded)
 {
+    if (rounded)
+        *rounded = false;
     QString t = input.trimmed();
     if (t.isEmpty())
         return std::nullopt;
@@ -90,8 +92,13 @@ std::optional<Decimal> Decimal::parse(const QString& input, int scale)
     bool roundUp = false;
     for (int i = 0; i < scale; ++i)
         frac = frac * 10 + (i < fracPart.size() ? fracPart.at(i).digitValue() : 0);
-    if (fracPart.size() > scale)
+    if (fracPart.size() > scale) {
         roundUp = fracPart.at(scale).digitValue() >= 5;
+        if (rounded)
+            for (int i = scale; i < fracPart.size(); ++i)
+                if (fracPart.at(i) != QLatin1Char('0'))
+                    *rounded = true;
+    }
     const qint64 p = pow10i(scale);
     if (whole > (std::numeric_limits<qint64>::max() - p) / p)
         return std::nullopt;

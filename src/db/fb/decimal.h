@@ -15,7 +15,9 @@ public:
     // Rounds half away from zero to the given scale.
     static Decimal fromDouble(double v, int scale);
     // Parses "12", "-0,5", "1.234,50" (German) or "1234.5" (C). nullopt when not a number.
-    static std::optional<Decimal> parse(const QString& text, int scale);
+    // Places beyond `scale` are rounded; `rounded` (when given) tells whether a non-zero
+    // digit was dropped.
+    static std::optional<Decimal> parse(const QString& text, int scale, bool* rounded = nullptr);
 
     qint64 raw() const { return m_raw; }
     int scale() const { return m_scale; }

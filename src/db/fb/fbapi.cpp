@@ -42,12 +42,15 @@ Error toError(const FbException& e)
     char buf[2048];
     master()->getUtilInterface()->formatStatus(buf, sizeof buf, s);
     std::vector<qint64> codes;
+    int osError = 0;
     const intptr_t* v = s->getErrors();
     // status vector: pairs of (argument kind, value); gds codes follow isc_arg_gds
     for (int i = 0; v && v[i] != isc_arg_end;) {
         const intptr_t kind = v[i];
         if (kind == isc_arg_gds)
             codes.push_back(qint64(v[i + 1]));
+        if (kind == isc_arg_unix && osError == 0)
+            osError = int(v[i + 1]);
         if (kind == isc_arg_cstring)
             i += 3;
         else
@@ -55,7 +58,9 @@ Error toError(const FbException& e)
     }
     char state[6] = {0};
     fb_sqlstate(state, s->getErrors());
-    return Error(QString::fromLocal8Bit(buf), std::move(codes), QString::fromLatin1(state));
+    Error err(QString::fromLocal8Bit(buf), std::move(codes), QString::fromLatin1(state));
+    err.setOsError(osError);
+    return err;
 }
 
 QByteArray toLatin1Checked(const QString& s)

@@ -29,11 +29,15 @@ public:
     qint64 code() const { return m_codes.empty() ? 0 : m_codes.front(); }
     bool hasCode(qint64 c) const;
     const QString& sqlState() const { return m_sqlState; }
+    // The operating system's error number the engine passed on (errno), 0 when none.
+    int osError() const { return m_osError; }
+    void setOsError(int e) { m_osError = e; }
 
 private:
     QString m_text;
     std::vector<qint64> m_codes;
     QString m_sqlState;
+    int m_osError = 0;
 };
 
 // Points FIREBIRD_LOCK at a per-user writable folder when unset. Must run before

@@ -111,7 +111,7 @@ void TfrmDbConnection::btnTestClick()
         dialogs().beep();
         dialogs().message(this, QStringLiteral("Datenbankverbindung hergestellt!"), QString(), IDialogs::Information);
     } catch (const fb::Error& e) {
-        dialogs().message(this, e.text(), QString(), IDialogs::Error);
+        dialogs().message(this, ds::errorText(e), QString(), IDialogs::Error);
     } catch (const std::exception& e) {
         dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
     }
@@ -127,9 +127,13 @@ void TfrmDbConnection::btnOKClick()
         dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
         return;
     }
-    frmDM->Connect();
-    if (::frmMain)
+    const bool connected = frmDM->Connect();
+    if (::frmMain) {
+        // a user who recovers from a failed start here gets the menus the start-up enables
+        if (connected)
+            ::frmMain->enableDatabaseMenus();
         ::frmMain->Init2();
+    }
     accept();
 }
 
