@@ -241,7 +241,7 @@ TfrmMessung::TfrmMessung(QWidget* parent) : TRecordWindow(parent)
     editPruefdatum = new DBEdit(this);
     editPruefdatum->setObjectName(QStringLiteral("editPruefdatum"));
     editPruefdatum->setDataField(QStringLiteral("PRUEFDATUM"));
-    editPruefdatum->setMinimumWidth(QFontMetrics(editPruefdatum->font()).horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 12);
+    editPruefdatum->setMinimumWidth(QFontMetrics(editPruefdatum->font()).horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16);
     grid->addWidget(editPruefdatum, row, colWert);
     spinPruefdatum = new TSpinButton(this);
     spinPruefdatum->setObjectName(QStringLiteral("spinPruefdatum"));
