@@ -14,6 +14,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class TfrmDM : public QObject {
     Q_OBJECT
@@ -119,6 +120,9 @@ public:
     void dsetPrueflingePRUEFINTERVALChange(ds::Field& f);
     void dsrcPrueflingeStateChange(ds::DataSource& s);
 
+    // Refuses a new measurement before its row exists (no inspection, no saved test item,
+    // already measured in the inspection).
+    void dsetPruefschritteBeforeInsert(ds::DataSet& d);
     void dsetPruefschritteNewRecord(ds::DataSet& d);
     void dsetPruefschritteCalcFields(ds::DataSet& d);
     void dsetPruefschritteUpDateGemessen(ds::DataSet& d);
@@ -168,6 +172,8 @@ private:
     // Created with the module after the master data sets; opened by Connect after them.
     void createPruefDataSets();   // frmdm_pruefung.cpp
     void openPruefDataSets();
+    // The test item and inspection of a new measurement; refuses when there is none.
+    std::pair<int, int> neueMessungKeys();
     void createReportDataSets();  // frmdm_report.cpp
     void openReportDataSets();
 

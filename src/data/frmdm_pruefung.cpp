@@ -234,6 +234,7 @@ void TfrmDM::createPruefDataSets()
         d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo).setVisible(false);
         d.addCalcField(QStringLiteral("Pruefung_Bestanden"), FieldType::Boolean)
             .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("nicht bestanden"));
+        d.beforeInsert = [this](DataSet& x) { dsetPruefschritteBeforeInsert(x); };
         d.onNewRecord = [this](DataSet& x) { dsetPruefschritteNewRecord(x); };
         d.onCalcFields = [this](DataSet& x) { dsetPruefschritteCalcFields(x); };
         d.afterPost = [this](DataSet& x) { dsetPruefschritteUpDateGemessen(x); };
@@ -477,7 +478,7 @@ int TfrmDM::checkPruefschritt(int PrueflingId, int PruefungId)
     return n;
 }
 
-void TfrmDM::dsetPruefschritteNewRecord(DataSet& d)
+std::pair<int, int> TfrmDM::neueMessungKeys()
 {
     const std::optional<int> pruefung = frmMain ? frmMain->selectedPruefungId() : std::nullopt;
     if (!pruefung)
@@ -490,9 +491,20 @@ void TfrmDM::dsetPruefschritteNewRecord(DataSet& d)
     const int pruefling = int(dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger());
     if (checkPruefschritt(pruefling, *pruefung) > 0)
         refuse(true, QStringLiteral("Keine neue Messung möglich!\rPrüfling wurde schon gemessen!\rSie können die Messung nur bearbeiten..."));
+    return {pruefling, *pruefung};
+}
 
+void TfrmDM::dsetPruefschritteBeforeInsert(DataSet&)
+{
+    // Refused here, no half-made row shows in the list behind the message.
+    neueMessungKeys();
+}
+
+void TfrmDM::dsetPruefschritteNewRecord(DataSet& d)
+{
+    const auto [pruefling, pruefung] = neueMessungKeys();
     d.fieldByName(QStringLiteral("PRUEFLINGE_ID")).setAsInteger(pruefling);
-    d.fieldByName(QStringLiteral("PRUEFUNGEN_ID")).setAsInteger(*pruefung);
+    d.fieldByName(QStringLiteral("PRUEFUNGEN_ID")).setAsInteger(pruefung);
     d.fieldByName(QStringLiteral("PRUEFDATUM")).setAsDateTime(Clock::now());
     d.fieldByName(QStringLiteral("SICHTPRUEFUNG_BESTANDEN")).setAsBoolean(true);
     for (const char* name : kWertFlags)

@@ -555,6 +555,7 @@ void TfrmMain::FormCreate()
         frmDM->setFrmMain(this);
         frmDM->setFormValid(true);
     }
+    connectRecordWindows();
     initMainWindow();
 }
 
@@ -1186,4 +1187,20 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::connectRecordWindows()
+{
+    // A measurement being entered belongs to the current test item: it is saved before
+    // another item is picked, and a refused save keeps the item and the input.
+    // (The item itself is settled by the grid's own move.)
+    gridPrueflinge->setBeforeMove([] {
+        if (frmDM && frmDM->dsetPruefschritte->isActive())
+            frmDM->dsetPruefschritte->checkBrowseMode();
+    });
+    // a double click on an item opens it in the test item window
+    connect(gridPrueflinge, &QAbstractItemView::doubleClicked, this, [this] {
+        if (DBNavButton2->isEnabled())
+            DBNavButton2->click();
+    });
 }

@@ -206,6 +206,8 @@ private:
     bool acceptPick(QComboBox* cb);
     // Saves a measurement or test item still being edited; throws when one is refused.
     void saveEditing();
+    // The test item list's links to the record windows: save before a move, double click.
+    void connectRecordWindows();
     void createMenus();
     void createPanels();
     QWidget* createCenterPanel();

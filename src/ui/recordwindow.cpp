@@ -6,6 +6,7 @@
 #include "ui/controls/fielddatalink.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,9 +22,13 @@ TRecordWindow::TRecordWindow(QWidget* parent) : QWidget(parent, Qt::Dialog)
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnCancel = new QPushButton(QStringLiteral("&Abbrechen und Schließen"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnSave);
+    // Enter on a focused button presses it, as in any dialog
+    btnCancel->setAutoDefault(true);
+    btnSave->setAutoDefault(true);
     buttons->addWidget(btnCancel);
+    buttons->addWidget(btnSave);
     layout->addLayout(buttons);
+    m_buttons = buttons;
     connect(btnSave, &QPushButton::clicked, this, &TRecordWindow::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TRecordWindow::btnCancelClick);
 }
@@ -79,4 +84,16 @@ void TRecordWindow::closeEvent(QCloseEvent* event)
         }
     }
     event->ignore();
+}
+
+void TRecordWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape reaches the window when no control wants it (a control with pending input
+    // drops that first): it is "&Abbrechen und Schließen"
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        btnCancel->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // A window that edits the current record of one data source: "&Sichern und Schließen"
-// posts and hides, "&Abbrechen und Schließen" cancels and hides, and closing it while the
-// record is being edited asks whether to save.
+// posts and hides, "&Abbrechen und Schließen" (also Escape) cancels and hides, and closing
+// it while the record is being edited asks whether to save.
 #include <QWidget>
 
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -34,11 +35,15 @@ protected:
     void setRecordSource(ds::DataSource* source) { m_source = source; }
     // Where the subclass puts its controls, above the two buttons.
     QVBoxLayout* body() const { return m_body; }
+    // The row of the two buttons at the bottom (cancel, save).
+    QHBoxLayout* buttonRow() const { return m_buttons; }
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // True when nothing is left in edit or insert state.
     bool finishEditing(bool save);
     ds::DataSource* m_source = nullptr;
     QVBoxLayout* m_body;
+    QHBoxLayout* m_buttons;
 };

@@ -135,7 +135,9 @@ TEST_F(Pruefschritte, SecondMeasurementInTheSameInspectionIsRefused)
     EXPECT_EQ(dialogs.count(QStringLiteral("exclamation")), 1);
     EXPECT_EQ(dialogs.count(QStringLiteral("beep")), 0);
     EXPECT_FALSE(messung.visible);
-    EXPECT_EQ(messung.titel, QStringLiteral("Vorherige Messung"));
+    // refused before the insert began: the comparison never switched to the newest one
+    EXPECT_NE(messung.titel, QStringLiteral("Letzte Messung"));
+    EXPECT_EQ(dm->dsrcPruefschrittVorher->dataSet(), dm->dsetPruefschrittVorher);
     EXPECT_EQ(dm->checkPruefschritt(1000, 101), 1);
     EXPECT_EQ(dm->checkPruefschritt(1000, 102), 0);
 }

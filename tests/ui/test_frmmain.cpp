@@ -435,9 +435,9 @@ TEST_F(ConnectionCommands, InputInProgressIsAskedForBeforeTheConnectionCloses)
         ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1002)) << c.name;
         w->DBNavButton2->click();
         ASSERT_TRUE(messobjekt->isVisible()) << c.name;
-        messobjekt->editOrt->setFocus();
-        messobjekt->editOrt->selectAll();
-        QTest::keyClicks(messobjekt->editOrt, typed);
+        messobjekt->cbOrt->setFocus();
+        messobjekt->cbOrt->lineEdit()->selectAll();
+        QTest::keyClicks(messobjekt->cbOrt->lineEdit(), typed);
         dialogs.clear();
 
         // "Abbrechen": nothing happens, the input stays.
@@ -446,7 +446,7 @@ TEST_F(ConnectionCommands, InputInProgressIsAskedForBeforeTheConnectionCloses)
         EXPECT_EQ(dialogs.messages(), QStringList{ask}) << c.name;
         EXPECT_TRUE(dm->Database.isOpen()) << c.name;
         EXPECT_TRUE(messobjekt->isVisible()) << c.name;
-        EXPECT_EQ(messobjekt->editOrt->text(), typed) << c.name;
+        EXPECT_EQ(messobjekt->cbOrt->currentText(), typed) << c.name;
 
         // "Ja": saved first, then the command runs.
         dialogs.clear();

@@ -436,9 +436,9 @@ TEST_F(Lists, ShowingAnotherObjectSavesTheItemBeingEdited)
     activate(w);
     ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1000));
     w->DBNavButton2->click();
-    messobjekt->editBezeichnung->setFocus();
-    messobjekt->editBezeichnung->selectAll();
-    QTest::keyClicks(messobjekt->editBezeichnung, QStringLiteral("Schlagbohrmaschine"));
+    messobjekt->cbBezeichnung->setFocus();
+    messobjekt->cbBezeichnung->lineEdit()->selectAll();
+    QTest::keyClicks(messobjekt->cbBezeichnung->lineEdit(), QStringLiteral("Schlagbohrmaschine"));
 
     pick(w->cbObjekte, QStringLiteral("Büro"));
     pick(w->cbObjekte, QStringLiteral("Werkstatt"));
@@ -708,7 +708,7 @@ TEST_F(Lists, NewItemIsSavedOrRefusedInTheItemWindow)
     ASSERT_EQ(dm->dsetPrueflinge->state(), ds::State::Insert);
     ASSERT_TRUE(messobjekt->isVisible());
     EXPECT_EQ(messobjekt->editNummer->text(), QStringLiteral("22"));
-    QTest::keyClicks(messobjekt->editBezeichnung, QStringLiteral("Zange"));
+    QTest::keyClicks(messobjekt->cbBezeichnung->lineEdit(), QStringLiteral("Zange"));
 
     // a number in use: the window stays with the input
     messobjekt->editNummer->setFocus();
@@ -757,9 +757,9 @@ TEST_F(Lists, ClosingAWindowWithARecordBeingEditedAsks)
     activate(w);
     ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1000));
     w->DBNavButton2->click();
-    messobjekt->editOrt->setFocus();
-    messobjekt->editOrt->selectAll();
-    QTest::keyClicks(messobjekt->editOrt, QStringLiteral("Keller"));
+    messobjekt->cbOrt->setFocus();
+    messobjekt->cbOrt->lineEdit()->selectAll();
+    QTest::keyClicks(messobjekt->cbOrt->lineEdit(), QStringLiteral("Keller"));
 
     dialogs.answer(IDialogs::Cancel);
     messobjekt->close();
@@ -774,9 +774,9 @@ TEST_F(Lists, ClosingAWindowWithARecordBeingEditedAsks)
     EXPECT_EQ(w->editOrt->text(), QStringLiteral("Keller"));
 
     w->DBNavButton2->click();
-    messobjekt->editOrt->setFocus();
-    messobjekt->editOrt->selectAll();
-    QTest::keyClicks(messobjekt->editOrt, QStringLiteral("Dach"));
+    messobjekt->cbOrt->setFocus();
+    messobjekt->cbOrt->lineEdit()->selectAll();
+    QTest::keyClicks(messobjekt->cbOrt->lineEdit(), QStringLiteral("Dach"));
     dialogs.answer(IDialogs::No);
     messobjekt->close();
     EXPECT_FALSE(messobjekt->isVisible());
@@ -790,9 +790,9 @@ TEST_F(Lists, EndingWithUnsavedInputAsksFirst)
     activate(w);
     ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1002));
     w->DBNavButton2->click();
-    messobjekt->editOrt->setFocus();
-    messobjekt->editOrt->selectAll();
-    QTest::keyClicks(messobjekt->editOrt, QStringLiteral("Dach"));
+    messobjekt->cbOrt->setFocus();
+    messobjekt->cbOrt->lineEdit()->selectAll();
+    QTest::keyClicks(messobjekt->cbOrt->lineEdit(), QStringLiteral("Dach"));
 
     dialogs.answer(IDialogs::Cancel);
     w->Ende1->trigger();

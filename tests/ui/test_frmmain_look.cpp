@@ -2,6 +2,8 @@
 // OHMVISTA_SCREENSHOT_DIR names a folder, with 50 test items in the chosen object.
 #include "frmmain_fixture.h"
 
+#include "ui/controls/dbcontrols.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -74,6 +76,63 @@ TEST_F(MainWindowLook, Screenshots)
     QTest::qWait(200);
     messung->grab().save(dir + QStringLiteral("/messung.png"));
     messung->btnCancel->click();
+}
+
+} // namespace
+
+namespace {
+
+// Both record windows for an item of each protection class (and one without), at their
+// smallest and at a larger size, with the cable length line shown for class I.
+TEST_F(MainWindowLook, RecordWindowsPerClass)
+{
+    const QString dir = qEnvironmentVariable("OHMVISTA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "OHMVISTA_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    storeSelection(1, 10, 101);
+    TfrmMain* w = create();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    struct Case {
+        int item;
+        const char* name;
+    };
+    // 1000 class I measured twice, 1001 class II, 1004 class III, 1003 cleared to no class
+    const Case cases[] = {{1000, "I"}, {1001, "II"}, {1004, "III"}, {1003, "ohne"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), c.item));
+        w->DBNavButton2->click();
+        ASSERT_TRUE(messobjekt->isVisible());
+        if (QString::fromLatin1(c.name) == QLatin1String("ohne"))
+            dm->dsetPrueflinge->fieldByName(QStringLiteral("SCHUTZKLASSE")).clear();
+        if (c.item == 1000) {
+            messobjekt->chkLaenge->click();
+            messobjekt->editLaenge->setFocus();
+            QTest::keyClicks(messobjekt->editLaenge, QStringLiteral("20"));
+            messobjekt->cbOrt->setFocus();
+        }
+        QTest::qWait(100);
+        messobjekt->grab().save(dir + QStringLiteral("/messobjekt_%1.png").arg(QString::fromLatin1(c.name)));
+        if (c.item == 1000 || QString::fromLatin1(c.name) == QLatin1String("ohne"))
+            messobjekt->btnSave->click();
+        else
+            messobjekt->btnCancel->click();
+
+        // the autumn measurement of the drill has the spring one before it; others get a new one
+        if (dm->dsetPruefschritte->isEmpty() || c.item != 1000)
+            w->btnMessungNeu->click();
+        else
+            w->btnMessungBearbeiten->click();
+        ASSERT_TRUE(messung->isVisible()) << c.name;
+        messung->resize(messung->minimumSize());
+        QTest::qWait(100);
+        messung->grab().save(dir + QStringLiteral("/messung_%1_min.png").arg(QString::fromLatin1(c.name)));
+        messung->resize(820, 600);
+        QTest::qWait(100);
+        messung->grab().save(dir + QStringLiteral("/messung_%1_gross.png").arg(QString::fromLatin1(c.name)));
+        messung->btnCancel->click();
+    }
 }
 
 } // namespace

@@ -604,6 +604,8 @@ void DataSet::beginInsert(bool atEnd)
     checkBrowseMode();
     if (m_insertSql.isEmpty())
         throw DataError(QStringLiteral("%1: Es können keine Daten hinzugefügt werden.").arg(m_name));
+    if (beforeInsert)
+        beforeInsert(*this);
     m_prevCur = m_cur;
     const int pos = (atEnd || m_index.empty()) ? int(m_index.size()) : m_cur;
     // The new record takes its place in the buffer at once, so grids show it.

@@ -88,6 +88,8 @@ public:
 
     // -- handlers
     Handler afterOpen, afterScroll, onNewRecord, beforePost, afterPost, afterDelete, onCalcFields;
+    // Runs before a new record takes its place; raising there refuses the insert untouched.
+    Handler beforeInsert;
     std::function<bool(DataSet&)> onFilterRecord;
     int tag = 0;
     void setFiltered(bool on);

@@ -531,7 +531,9 @@ void DBGrid::onViewRowChanged(const QModelIndex& current, const QModelIndex&)
     if (!d || !d->isActive() || current.row() == d->recNo())
         return;
     const int row = current.row();
-    runGuarded(this, [d, row] {
+    runGuarded(this, [this, d, row] {
+        if (m_beforeMove)
+            m_beforeMove();
         ctl::commitPendingInput(d);
         int target = row;
         if (d->state() == ds::State::Insert) {

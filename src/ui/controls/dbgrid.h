@@ -29,6 +29,9 @@ public:
 
     void setDataSource(ds::DataSource* src);
     ds::DataSource* dataSource() const;
+    // Runs before the user's pick of another row moves the data set; raising there keeps
+    // the row (e.g. input elsewhere that belongs to the current record and cannot be saved).
+    void setBeforeMove(std::function<void()> f) { m_beforeMove = std::move(f); }
 
     // Columns in this order; fields not listed are hidden. An empty list shows the data
     // set's fields with their own labels, widths and visibility.
@@ -102,4 +105,5 @@ private:
     int m_lastColumn = -1;
     bool m_fitting = false;
     bool m_syncing = false;
+    std::function<void()> m_beforeMove;
 };

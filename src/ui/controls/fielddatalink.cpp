@@ -105,7 +105,9 @@ void FieldDataLink::dataSetChanged()
 
 void FieldDataLink::recordChanged(ds::Field* f)
 {
-    if (!f || f == field())
+    // a calculated field follows every other field of the record
+    ds::Field* mine = field();
+    if (!f || f == mine || (mine && mine->isCalculated()))
         dataChange();
 }
 
