@@ -410,6 +410,11 @@ TEST_F(MasterWindows, DeletingCascades)
     EXPECT_EQ(count(path, QStringLiteral("SELECT COUNT(*) FROM PRUEFLINGE WHERE OBJEKTE_ID = 10")), 0);
     EXPECT_EQ(count(path, QStringLiteral("SELECT COUNT(*) FROM PRUEFSCHRITTE WHERE PRUEFUNGEN_ID IN (100, 101)")), 0);
     EXPECT_EQ(count(path, QStringLiteral("SELECT COUNT(*) FROM PRUEFLINGE WHERE OBJEKTE_ID = 11")), 1);
+    // the main window offers only what is left
+    EXPECT_EQ(entries(w->cbObjekte), (QStringList{"Büro", "Leerstand"}));
+    EXPECT_EQ(w->cbObjekte->currentText(), QStringLiteral("Büro"));
+    EXPECT_EQ(entries(w->cbPruefungen), QStringList{"Büro 2024"});
+    EXPECT_EQ(column(w->gridPrueflinge, "BEZEICHNUNG"), QStringList{"Drucker"});
 
     // a customer by its button: all of its objects and everything below them go
     w->Kunden1->trigger();
@@ -426,6 +431,25 @@ TEST_F(MasterWindows, DeletingCascades)
     EXPECT_EQ(count(path, QStringLiteral("SELECT COUNT(*) FROM PRUEFUNGEN WHERE OBJEKTE_ID = 11")), 0);
     EXPECT_EQ(count(path, QStringLiteral("SELECT COUNT(*) FROM PRUEFLINGE WHERE OBJEKTE_ID = 11")), 0);
     EXPECT_EQ(count(path, QStringLiteral("SELECT COUNT(*) FROM OBJEKTE")), 1);
+    EXPECT_EQ(entries(w->cbKunden), (QStringList{"Autohaus Ahrens", "Bäckerei Öhler"}));
+    EXPECT_EQ(entries(w->cbObjekte), QStringList{"Halle Nord"});
+    EXPECT_EQ(entries(w->cbPruefungen), QStringList{});
+    EXPECT_EQ(column(w->gridPrueflinge, "BEZEICHNUNG"), QStringList{"Hebebühne"});
+
+    // an inspection
+    pick(w->cbKunden, QStringLiteral("Autohaus Ahrens"));
+    w->Prfungen1->trigger();
+    pruefungen->btNew->click();
+    type(pruefungen->editBezeichnung, QStringLiteral("Nachprüfung"));
+    type(pruefungen->editPruefer, QStringLiteral("Meier"));
+    type(pruefungen->editPruefgeraet, QStringLiteral("Gerät"));
+    type(pruefungen->editSeriennummer, QStringLiteral("S1"));
+    pruefungen->DBNavButton3->click();
+    EXPECT_EQ(entries(w->cbPruefungen), QStringList{"Nachprüfung"});
+    dialogs.answer(IDialogs::Ok);
+    pruefungen->DBNavButton2->click();
+    EXPECT_TRUE(names(pruefungen->grid).isEmpty());
+    EXPECT_EQ(entries(w->cbPruefungen), QStringList{});
 }
 
 // A detail that cannot be saved keeps its input, and its master stays where it was:
