@@ -663,7 +663,7 @@ TEST_F(MasterWindows, Screenshots)
                  "UPDATE KUNDEN SET STRASSE = 'Industriestraße 7', PLZ = '68159', ORT = 'Mannheim' WHERE ID = 2",
                  "UPDATE OBJEKTE SET NAME = 'Werkstatt Süd (Halle 3, Obergeschoß)', STRASSE = 'Gewerbepark Nördlingen 12', "
                  "PLZ = '79111', ORT = 'Freiburg-St. Georgen', TELEFON = '0761 44556' WHERE ID = 10",
-                 "UPDATE PRUEFUNGEN SET BEZEICHNUNG = 'Frühjahrsprüfung 2024 – ortsveränderliche Geräte', "
+                 "UPDATE PRUEFUNGEN SET BEZEICHNUNG = 'Frühjahrsprüfung 2024 - ortsveränderliche Geräte', "
                  "PRUEFER = 'Jürgen Weißhäupl-Großkopf', PRUEFGERAET = 'Secutest PRO (Gossen Metrawatt)', "
                  "SERIENNUMMER = 'GMC-2024-ÄÖÜ-0815', BEMERKUNG = 'Drei Geräte nicht zugänglich.' WHERE ID = 100",
              }) {
