@@ -220,6 +220,8 @@ DBText* text(const char* field)
     auto* t = new DBText;
     t->setDataField(QString::fromLatin1(field));
     t->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // long customer and object names wrap instead of being cut at the window's edge
+    t->setWordWrap(true);
     return t;
 }
 

@@ -24,6 +24,8 @@ TfrmDlgSettingPrueflinge::TfrmDlgSettingPrueflinge(QWidget* parent, TSettings* s
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(this);
+    // the group's long title needs nearly the whole width
+    layout->setContentsMargins(6, 6, 6, 8);
     rgSettings = new QGroupBox(QStringLiteral("Voreinstellung Prüfintervall bei Neuanlage Prüfling"), this);
     rgSettings->setObjectName(QStringLiteral("rgSettings"));
     auto* radios = new QGridLayout(rgSettings);
