@@ -6,6 +6,7 @@
 #include "db/core/firststart.h"
 #include "db/fb/fbapi.h"
 #include "report/engine/batchexport.h"
+#include "ui/frmdlgmaster.h"
 #include "ui/frmmain.h"
 #include "ui/frmmessobjekt.h"
 #include "ui/frmmessung.h"
@@ -54,10 +55,14 @@ int main(int argc, char** argv)
     ensureFirstStartDatabase(frmDM->Settings());
     // The constructor connects; it publishes itself as frmMain before that.
     auto* mainWindow = new TfrmMain;
-    // The record windows come after the main window and stay hidden until the data module
-    // shows them; each registers itself with the data module.
+    // The record and master data windows come after the main window and stay hidden until
+    // shown by the data module or the menu; each registers itself.
+    auto* auftragnehmer = new TfrmDlgAuftragnehmer(mainWindow);
+    auto* kunden = new TfrmDlgKunden(mainWindow);
+    auto* pruefungen = new TfrmDlgPruefungen(mainWindow);
     auto* messung = new TfrmMessung(mainWindow);
     auto* messobjekt = new TfrmMessobjekt(mainWindow);
+    auto* objekte = new TfrmDlgObjekte(mainWindow);
     mainWindow->show();
     quitOnTerminationSignals();
 
@@ -65,8 +70,12 @@ int main(int argc, char** argv)
 
     // Reverse order: the record windows leave the data module first, the main window
     // stores the selection while still connected, the data module closes the connection last.
+    delete objekte;
     delete messobjekt;
     delete messung;
+    delete pruefungen;
+    delete kunden;
+    delete auftragnehmer;
     delete mainWindow;
     delete frmDM;
     frmDM = nullptr;

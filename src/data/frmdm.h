@@ -78,6 +78,10 @@ public:
     void dsetObjekteAfterPost(ds::DataSet& d);
     void dsetPruefungen2NewRecord(ds::DataSet& d);
     void dsetPruefungen2AfterPost(ds::DataSet& d);
+    // After a delete the main window's lists drop the record and what hung on it.
+    void dsetKundenAfterDelete(ds::DataSet& d);
+    void dsetObjekteAfterDelete(ds::DataSet& d);
+    void dsetPruefungen2AfterDelete(ds::DataSet& d);
     void dsetAuftragnehmerCalcFields(ds::DataSet& d);
 
     // -- test items, limit values and measurements (frmdm_pruefung.cpp)

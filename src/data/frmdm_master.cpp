@@ -62,6 +62,7 @@ void TfrmDM::createMasterDataSets()
         d.addField(QStringLiteral("MOBIL"), FieldType::Text).setSize(30).setVisible(false);
         d.addField(QStringLiteral("FAX"), FieldType::Text).setSize(30).setVisible(false);
         d.afterPost = [this](DataSet& x) { dsetKundenAfterPost(x); };
+        d.afterDelete = [this](DataSet& x) { dsetKundenAfterDelete(x); };
     }
     dsrcKunden = new DataSource(dsetKunden, this);
 
@@ -91,6 +92,7 @@ void TfrmDM::createMasterDataSets()
         d.addField(QStringLiteral("KUNDEN_ID"), FieldType::Integer).setVisible(false);
         d.onNewRecord = [this](DataSet& x) { dsetObjekteNewRecord(x); };
         d.afterPost = [this](DataSet& x) { dsetObjekteAfterPost(x); };
+        d.afterDelete = [this](DataSet& x) { dsetObjekteAfterDelete(x); };
     }
     dsrcObjekte = new DataSource(dsetObjekte, this);
 
@@ -139,6 +141,7 @@ void TfrmDM::createMasterDataSets()
         d.addField(QStringLiteral("OBJEKTE_ID"), FieldType::Integer).setVisible(false);
         d.onNewRecord = [this](DataSet& x) { dsetPruefungen2NewRecord(x); };
         d.afterPost = [this](DataSet& x) { dsetPruefungen2AfterPost(x); };
+        d.afterDelete = [this](DataSet& x) { dsetPruefungen2AfterDelete(x); };
     }
     dsrcPruefungen2 = new DataSource(dsetPruefungen2, this);
 
@@ -184,6 +187,30 @@ void TfrmDM::dsetPruefungen2NewRecord(DataSet& d)
 }
 
 void TfrmDM::dsetPruefungen2AfterPost(DataSet&)
+{
+    if (frmMain)
+        frmMain->fillCbPruefungen();
+}
+
+void TfrmDM::dsetKundenAfterDelete(DataSet&)
+{
+    // the customer's objects and inspections went with it
+    if (frmMain) {
+        frmMain->fillCbKunden();
+        frmMain->fillCbObjekte();
+        frmMain->fillCbPruefungen();
+    }
+}
+
+void TfrmDM::dsetObjekteAfterDelete(DataSet&)
+{
+    if (frmMain) {
+        frmMain->fillCbObjekte();
+        frmMain->fillCbPruefungen();
+    }
+}
+
+void TfrmDM::dsetPruefungen2AfterDelete(DataSet&)
 {
     if (frmMain)
         frmMain->fillCbPruefungen();

@@ -12,6 +12,8 @@
 #include "ui/controls/dbgrid.h"
 #include "ui/controls/dbnavbutton.h"
 #include "ui/controls/errorbox.h"
+#include "ui/frmdlgmaster.h"
+#include "ui/frmdlgsettingprueflinge.h"
 #include "ui/frmmessobjekt.h"
 #include "ui/frmmessung.h"
 #include "ui/styles.h"
@@ -851,7 +853,14 @@ bool TfrmMain::acceptPick(QComboBox* cb)
     // The records being edited belong to the object on screen: they are saved before the
     // lists change, and if they cannot be, the list goes back so items and inspections
     // still match.
-    if (!runGuarded(this, [this] { saveEditing(); })) {
+    if (!runGuarded(this, [this, cb] {
+            saveEditing();
+            // so do a customer or object being left and the records below it in the master
+            // data windows
+            ds::DataSet* leaving = !frmDM ? nullptr : cb == cbKunden ? frmDM->dsetKunden : cb == cbObjekte ? frmDM->dsetObjekte : nullptr;
+            if (leaving && leaving->isActive())
+                leaving->settleEditing();
+        })) {
         const QSignalBlocker block(cb);
         cb->setCurrentIndex(cb->property(kSettledIndex).toInt());
         return false;
@@ -987,15 +996,35 @@ void TfrmMain::Ende1Click()
     close();
 }
 
-void TfrmMain::Kunden1Click() {}
-void TfrmMain::Objekte1Click() {}
-void TfrmMain::Prfungen1Click() {}
-void TfrmMain::Auftragnehmer1Click() {}
+void TfrmMain::Kunden1Click()
+{
+    if (::frmDlgKunden)
+        ::frmDlgKunden->showInFront();
+}
+void TfrmMain::Objekte1Click()
+{
+    if (::frmDlgObjekte)
+        ::frmDlgObjekte->showInFront();
+}
+void TfrmMain::Prfungen1Click()
+{
+    if (::frmDlgPruefungen)
+        ::frmDlgPruefungen->showInFront();
+}
+void TfrmMain::Auftragnehmer1Click()
+{
+    if (::frmDlgAuftragnehmer)
+        ::frmDlgAuftragnehmer->showInFront();
+}
 void TfrmMain::AktuellenBerichterzeugen1Click()
 {
     showBericht(1);
 }
-void TfrmMain::Prflinge1Click() {}
+void TfrmMain::Prflinge1Click()
+{
+    TfrmDlgSettingPrueflinge dlg(this);
+    dlg.exec();
+}
 void TfrmMain::Neu1Click()
 {
     TfrmDlgNewDatabase dlg(this);
@@ -1053,7 +1082,9 @@ void TfrmMain::Trennen1Click()
 bool TfrmMain::releaseRecordWindows()
 {
     // Closing the connection closes the data sets and would drop any input in progress.
-    for (QWidget* w : {static_cast<QWidget*>(::frmMessobjekt), static_cast<QWidget*>(::frmMessung)})
+    QList<QWidget*> windows{::frmMessobjekt, ::frmMessung};
+    windows << masterDataWindows();
+    for (QWidget* w : std::as_const(windows))
         if (w && w->isVisible() && !w->close())
             return false;
     return true;
@@ -1131,7 +1162,9 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    for (QWidget* w : {static_cast<QWidget*>(::frmMessobjekt), static_cast<QWidget*>(::frmMessung)}) {
+    QList<QWidget*> windows{::frmMessobjekt, ::frmMessung};
+    windows << masterDataWindows();
+    for (QWidget* w : std::as_const(windows)) {
         if (w && w->isVisible() && !w->close()) {
             event->ignore();
             return;

@@ -1,6 +1,9 @@
 #include "app/core/clock.h"
 #include "common/dm_fixture.h"
 
+#include <functional>
+
+using ds::DataSet;
 using ds::State;
 
 namespace {
@@ -105,6 +108,83 @@ TEST_F(MasterData, RefusedPostShowsTheDatabaseTextAndKeepsTheRecord)
     EXPECT_TRUE(dialogs.messages().at(0).contains(QStringLiteral("\"KUNDEN\".\"NAME\"")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KUNDEN")), 3);
     dm->dsetKunden->cancel();
+}
+
+// A detail whose save is refused stops the master from leaving its record: the detail stays
+// in edit with the input typed so far, and nothing is lost or half done.
+TEST_F(MasterData, RefusedDetailSaveStopsTheMasterMove)
+{
+    struct Case {
+        const char* name;
+        ds::DataSet* master;
+        std::function<void()> move;
+        ds::DataSet* detail;
+        const char* clearedField;
+    };
+    DataSet* kunden = dm->dsetKunden;
+    DataSet* objekte = dm->dsetObjekte;
+    DataSet* pruef = dm->dsetPruefungen2;
+    const Case cases[] = {
+        {"customer located", kunden, [&] { kunden->locate(QStringLiteral("ID"), 3); }, objekte, "NAME"},
+        {"customer first", kunden, [&] { kunden->first(); }, objekte, "NAME"},
+        {"customer prior", kunden, [&] { kunden->prior(); }, objekte, "NAME"},
+        {"customer picked in a grid", kunden, [&] { kunden->moveTo(0); }, objekte, "NAME"},
+        {"new customer", kunden, [&] { kunden->append(); }, objekte, "NAME"},
+        {"customer deleted", kunden, [&] { kunden->remove(); }, objekte, "NAME"},
+        {"inspection below a moving customer", kunden, [&] { kunden->first(); }, pruef, "BEZEICHNUNG"},
+        {"object located", objekte, [&] { objekte->locate(QStringLiteral("ID"), 11); }, pruef, "BEZEICHNUNG"},
+        {"object prior", objekte, [&] { objekte->prior(); }, pruef, "PRUEFER"},
+        {"new object", objekte, [&] { objekte->insert(); }, pruef, "BEZEICHNUNG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kunden->locate(QStringLiteral("ID"), 1));
+        ASSERT_TRUE(objekte->locate(QStringLiteral("ID"), 10));
+        const int masterId = c.master->fieldByName(QStringLiteral("ID")).asInteger();
+        const int detailId = c.detail->fieldByName(QStringLiteral("ID")).asInteger();
+        c.detail->edit();
+        c.detail->fieldByName(QStringLiteral("BEMERKUNG")).setAsString(QStringLiteral("getippt"));
+        c.detail->fieldByName(QString::fromLatin1(c.clearedField)).setAsString(QString());
+        dialogs.clear();
+
+        EXPECT_THROW(c.move(), ds::Abort);
+        EXPECT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(c.master->state(), State::Browse);
+        EXPECT_EQ(c.master->fieldByName(QStringLiteral("ID")).asInteger(), masterId);
+        EXPECT_EQ(c.detail->state(), State::Edit);
+        EXPECT_EQ(c.detail->fieldByName(QStringLiteral("ID")).asInteger(), detailId);
+        EXPECT_EQ(c.detail->fieldByName(QStringLiteral("BEMERKUNG")).asString(), QStringLiteral("getippt"));
+        EXPECT_TRUE(c.detail->fieldByName(QString::fromLatin1(c.clearedField)).isNull());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KUNDEN")), 3);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OBJEKTE")), 3);
+        c.detail->cancel();
+    }
+
+    // once the input can be saved, the same move saves it and goes on
+    objekte->edit();
+    objekte->fieldByName(QStringLiteral("NAME")).setAsString(QString());
+    EXPECT_THROW(kunden->locate(QStringLiteral("ID"), 3), ds::Abort);
+    objekte->fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Werkstatt Süd"));
+    EXPECT_TRUE(kunden->locate(QStringLiteral("ID"), 3));
+    EXPECT_EQ(objekte->state(), State::Browse);
+    EXPECT_TRUE(objekte->isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OBJEKTE WHERE ID = 10 AND NAME = 'Werkstatt Süd'")), 1);
+}
+
+// Saving the master does not end the editing of the detail that belongs to it.
+TEST_F(MasterData, SavingTheMasterKeepsTheDetailsInput)
+{
+    ASSERT_TRUE(dm->dsetKunden->locate(QStringLiteral("ID"), 1));
+    dm->dsetObjekte->edit();
+    dm->dsetObjekte->fieldByName(QStringLiteral("NAME")).setAsString(QString());
+    dm->dsetKunden->edit();
+    dm->dsetKunden->fieldByName(QStringLiteral("ORT")).setAsString(QStringLiteral("Köln"));
+    dm->dsetKunden->post();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dm->dsetObjekte->state(), State::Edit);
+    EXPECT_TRUE(dm->dsetObjekte->fieldByName(QStringLiteral("NAME")).isNull());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KUNDEN WHERE ORT = 'Köln'")), 1);
+    dm->dsetObjekte->cancel();
 }
 
 // A detail started without a current master takes the empty key 0; the foreign key refuses it.

@@ -427,15 +427,46 @@ void DataSet::scrolled()
         afterScroll(*this);
 }
 
+void DataSet::settleDetails()
+{
+    for (DataSet* d : std::vector<DataSet*>(m_details))
+        if (d->isActive())
+            d->settleEditing();
+}
+
+void DataSet::settleEditing()
+{
+    settleDetails();
+    checkBrowseMode();
+}
+
+bool DataSet::masterParamsChanged() const
+{
+    DataSet* md = m_master ? m_master->dataSet() : nullptr;
+    if (!md)
+        return false;
+    for (int i = 0; i < m_paramNames.size(); ++i)
+        if (Field* mf = md->findField(m_paramNames.at(i)))
+            if (!((md->isActive() ? mf->value() : fb::Value()) == m_params[size_t(i)]))
+                return true;
+    return false;
+}
+
 void DataSet::masterChanged()
 {
     if (!isActive())
         return;
     if (isEditing()) {
+        // The master posted or re-read the record this one belongs to: the edit goes on.
+        if (!masterParamsChanged())
+            return;
+        // Moves settle their details first; this catches any other way the master leaves
+        // its record. A refused save keeps the input, and the rows are read again once the
+        // record is saved or cancelled.
         try {
-            checkBrowseMode();
+            settleEditing();
         } catch (const Abort&) {
-            cancel();
+            return;
         }
     }
     readAll();
@@ -449,6 +480,8 @@ void DataSet::masterChanged()
 void DataSet::first()
 {
     checkBrowseMode();
+    if (m_cur != 0)
+        settleDetails();
     m_cur = 0;
     m_bof = true;
     m_eof = m_index.empty();
@@ -458,7 +491,10 @@ void DataSet::first()
 void DataSet::last()
 {
     checkBrowseMode();
-    m_cur = m_index.empty() ? 0 : int(m_index.size()) - 1;
+    const int target = m_index.empty() ? 0 : int(m_index.size()) - 1;
+    if (target != m_cur)
+        settleDetails();
+    m_cur = target;
     m_eof = true;
     m_bof = m_index.empty();
     scrolled();
@@ -472,6 +508,7 @@ void DataSet::next()
         notify(Event::Scroll);
         return;
     }
+    settleDetails();
     ++m_cur;
     m_bof = m_eof = false;
     scrolled();
@@ -485,6 +522,7 @@ void DataSet::prior()
         notify(Event::Scroll);
         return;
     }
+    settleDetails();
     --m_cur;
     m_bof = m_eof = false;
     scrolled();
@@ -503,7 +541,10 @@ void DataSet::moveTo(int recNo)
         if (it != m_index.end())
             recNo = int(it - m_index.begin());
     }
-    m_cur = std::clamp(recNo, 0, int(m_index.size()) - 1);
+    recNo = std::clamp(recNo, 0, int(m_index.size()) - 1);
+    if (recNo != m_cur)
+        settleDetails();
+    m_cur = recNo;
     m_bof = m_eof = false;
     scrolled();
 }
@@ -530,6 +571,8 @@ bool DataSet::locate(const QString& fieldName, const fb::Value& value, LocateOpt
     const Field& f = fieldByName(fieldName);
     for (int i = 0; i < int(m_index.size()); ++i) {
         if (matches(f, m_rows[size_t(m_index[size_t(i)])][size_t(f.index())], value, opt)) {
+            if (i != m_cur)
+                settleDetails();
             m_cur = i;
             m_bof = m_eof = false;
             scrolled();
@@ -547,6 +590,8 @@ bool DataSet::locateNext(const QString& fieldName, const fb::Value& value, Locat
     const Field& f = fieldByName(fieldName);
     for (int i = m_cur + 1; i < int(m_index.size()); ++i) {
         if (matches(f, m_rows[size_t(m_index[size_t(i)])][size_t(f.index())], value, opt)) {
+            if (i != m_cur)
+                settleDetails();
             m_cur = i;
             m_bof = m_eof = false;
             scrolled();
@@ -606,6 +651,7 @@ void DataSet::beginInsert(bool atEnd)
         throw DataError(QStringLiteral("%1: Es können keine Daten hinzugefügt werden.").arg(m_name));
     if (beforeInsert)
         beforeInsert(*this);
+    settleDetails();
     m_prevCur = m_cur;
     const int pos = (atEnd || m_index.empty()) ? int(m_index.size()) : m_cur;
     // The new record takes its place in the buffer at once, so grids show it.
@@ -768,6 +814,8 @@ void DataSet::remove()
         throw DataError(QStringLiteral("%1: Die Daten können nicht gelöscht werden.").arg(m_name));
     if (m_state == State::Edit)
         cancel();
+    // a detail's input is saved (or its refusal stops the delete) before the rows go
+    settleDetails();
     const Row& row = currentRow();
     try {
         fb::Statement& st = statement(m_delStmt, m_deleteSql);

@@ -134,6 +134,9 @@ public:
     void refresh();
     // Post when modified, otherwise cancel.
     void checkBrowseMode();
+    // checkBrowseMode for the data sets that follow this one (the deepest first), then for
+    // itself. Raises Abort when a post is refused; that record stays in edit.
+    void settleEditing();
     bool isModified() const { return m_modified; }
 
     // Values of any visible row (grids); row is a position as in recNo().
@@ -160,6 +163,11 @@ private:
     void rebuildIndex();
     void scrolled();
     void masterChanged();
+    // The data sets following this one end their editing before it leaves its record; a
+    // refused post raises Abort and the move does not happen.
+    void settleDetails();
+    // The master's values differ from those the rows were read with.
+    bool masterParamsChanged() const;
     void prepareSelect();
     void bindWriteParams(fb::Statement& st, const Row& row, const Row& old);
     fb::Statement& statement(std::unique_ptr<fb::Statement>& slot, const QString& sql);

@@ -37,6 +37,9 @@ void DBEdit::readFromField()
     // the edit format while the value can be typed, the display format otherwise
     const bool forEdit = m_link.editing() || (hasFocus() && !isReadOnly() && m_link.canModify());
     setText(forEdit ? f->editText() : f->displayText());
+    // a long value shows its beginning, not its end, until the user works in it
+    if (!hasFocus())
+        setCursorPosition(0);
 }
 
 void DBEdit::writeToField()
