@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/dialogs.h"
 #include "db/fb/fbapi.h"
+#include "db/fb/servererrors.h"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ QString errorText(const std::exception& e)
     if (auto* d = dynamic_cast<const DataError*>(&e))
         return d->text();
     if (auto* f = dynamic_cast<const fb::Error*>(&e))
-        return f->text();
+        return fb::userText(*f);
     return QString::fromStdString(e.what());
 }
 
@@ -660,7 +661,8 @@ void DataSet::post()
         st.execute();
         commitIfAuto();
     } catch (const fb::Error& e) {
-        dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
+        // Another user's change, a lock or a lost server: said in German, input kept.
+        dialogs().message(nullptr, fb::userText(e), QString(), IDialogs::Error);
         throw Abort();
     } catch (const DataError& e) {
         dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
@@ -737,7 +739,7 @@ void DataSet::remove()
         st.execute();
         commitIfAuto();
     } catch (const fb::Error& e) {
-        dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
+        dialogs().message(nullptr, fb::userText(e), QString(), IDialogs::Error);
         throw Abort();
     }
     dropCurrentRow();

@@ -45,3 +45,15 @@ QString conflictText(const Error& e)
 }
 
 } // namespace fb
+
+namespace fb {
+
+QString userText(const Error& e)
+{
+    QString german = conflictText(e);
+    if (german.isEmpty())
+        german = serverFailureText(e);
+    return german.isEmpty() ? e.text() : german + QLatin1Char('\n') + e.text();
+}
+
+} // namespace fb

@@ -16,5 +16,8 @@ bool isUpdateConflict(const Error& e);
 QString serverFailureText(const Error& e);
 // A German sentence for an update conflict; empty for any other error.
 QString conflictText(const Error& e);
+// What the user sees of an engine error: the German sentence, where there is one, above
+// the engine's own text.
+QString userText(const Error& e);
 
 } // namespace fb
