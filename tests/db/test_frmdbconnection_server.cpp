@@ -9,9 +9,11 @@
 #include "db/fb/connstring.h"
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlglogin.h"
+#include "db/gui/frmdlgnewdatabase.h"
 #include "ui/frmmain.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,6 +145,41 @@ TEST_F(ServerConnectionWindow, OkKeepsThePasswordInTheKeyringOnlyWhenTicked)
         EXPECT_EQ(dlg->editPassword->placeholderText().isEmpty(), !remember);
         dlg.reset();
     }
+}
+
+TEST_F(ServerConnectionWindow, NeuCreatesADatabaseOnTheServerThatThenConnects)
+{
+    const QString file = srv->dataDir + QStringLiteral("/neu-") + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".fdb");
+    QFile::remove(file);
+    const QString name = srv->name(file);
+    {
+        TfrmDlgNewDatabase neu(main.get());
+        IDialogs::LoginRequest l;
+        l.user = srv->user;
+        l.password = QStringLiteral("nicht-") + srv->password;
+        dialogs.answerLogin(l);
+        neu.newDatabase->setText(name);
+        QTest::mouseClick(neu.btnCreate, Qt::LeftButton);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("Benutzername oder Kennwort ist falsch")));
+        EXPECT_FALSE(QFile::exists(file));
+
+        dialogs.clear();
+        l.password = srv->password;
+        dialogs.answerLogin(l);
+        QTest::mouseClick(neu.btnCreate, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("Neue Datenbank wird erzeugt\rOK anklicken und etwas warten..."),
+                                                   QStringLiteral("Neue Datenbank erzeugt!")}));
+        // a second time: the server refuses to make it over the existing file
+        dialogs.clear();
+        QTest::mouseClick(neu.btnCreate, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Fehler beim Erzeugen der Datenbank")});
+    }
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(dm->Settings().DBName(), current); // the program's database is unchanged
+    dm->Settings().setDBName(name);
+    EXPECT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dm->dsetAuftragnehmer->recordCount(), 1);
 }
 
 TEST(LoginWindow, GivesWhatWasTypedAndHidesThePassword)
