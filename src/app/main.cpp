@@ -1,4 +1,5 @@
 #include "app/gui/appresources.h"
+#include "app/gui/keychainstore.h"
 #include "app/gui/qtdialogs.h"
 #include "app/gui/termination.h"
 #include "app/gui/translations.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
 
     QtDialogs qtDialogs;
     setDialogs(&qtDialogs);
+    KeychainPasswordStore keychain;
+    setPasswordStore(&keychain);
 
     frmDM = new TfrmDM;
     ensureFirstStartDatabase(frmDM->Settings());
@@ -80,5 +83,6 @@ int main(int argc, char** argv)
     delete frmDM;
     frmDM = nullptr;
     setDialogs(nullptr);
+    setPasswordStore(nullptr);
     return rc;
 }

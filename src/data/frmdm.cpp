@@ -1,8 +1,11 @@
 #include "data/frmdm.h"
 
 #include "app/core/dialogs.h"
+#include "db/core/serverlogin.h"
 #include "db/core/tupdatedb.h"
 #include "db/fb/errortext.h"
+#include "db/fb/connstring.h"
+#include "db/fb/servererrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +88,38 @@ QString TfrmDM::attachFailureText(const QString& path, const QString& engineText
     return QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...\n") + cause;
 }
 
+QString TfrmDM::attachFailureText(const QString& path, const fb::Error& e)
+{
+    if (!fb::parseDatabaseName(path).remote) {
+        QString german = fb::germanSentence(e);
+        // a missing file is told by the text itself, with its path
+        if (fb::diagnose(e).cause == fb::Cause::FileMissing)
+            german.clear();
+        return attachFailureText(path, e.text(), german);
+    }
+    const QString german = fb::serverFailureText(e);
+    return QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...\n")
+        + (german.isEmpty() ? QString() : german + QLatin1Char('\n')) + e.text();
+}
+
+bool TfrmDM::applyLogin(QObject* parent)
+{
+    const fb::DatabaseName name = fb::parseDatabaseName(Database.databaseName());
+    fb::ConnectParams p = Database.params();
+    if (!name.remote) {
+        p.user = FSettings->DbUser();
+        p.password = FSettings->DbPassword();
+    } else {
+        const std::optional<serverlogin::Login> login = serverlogin::loginFor(*FSettings, name, parent);
+        if (!login)
+            return false;
+        p.user = login->user;
+        p.password = login->password;
+    }
+    Database.setParams(p);
+    return true;
+}
+
 bool TfrmDM::Connect()
 {
     // Attach. Whatever goes wrong here gets the fixed first line; the second line says
@@ -92,14 +127,14 @@ bool TfrmDM::Connect()
     try {
         Database.close();
         Database.setDatabaseName(FDBNameOverride.isEmpty() ? FSettings->DBName() : FDBNameOverride);
+        // A server asks for its password; cancelling that is no failure to report.
+        if (!applyLogin(nullptr))
+            return false;
         Database.open();
     } catch (const fb::Error& e) {
-        QString german = fb::germanSentence(e);
-        // a missing file is told by attachFailureText itself, with its path
-        if (fb::diagnose(e).cause == fb::Cause::FileMissing)
-            german.clear();
-        dialogs().message(nullptr, attachFailureText(Database.databaseName(), e.text(), german), QString(),
-                          IDialogs::Error);
+        if (fb::isLoginFailure(e))
+            serverlogin::forgetForSession(Database.params().user, fb::parseDatabaseName(Database.databaseName()));
+        dialogs().message(nullptr, attachFailureText(Database.databaseName(), e), QString(), IDialogs::Error);
         return false;
     } catch (const std::exception& e) {
         dialogs().message(nullptr, attachFailureText(Database.databaseName(), QString::fromUtf8(e.what())), QString(), IDialogs::Error);
@@ -142,7 +177,7 @@ void TfrmDM::DatabaseAfterConnect()
     if (!FFormValid || !frmMain)
         return;
     frmMain->setStatusText(0, QStringLiteral("Datenbank Verbunden"));
-    frmMain->setStatusText(1, QDir::toNativeSeparators(Database.databaseName()));
+    frmMain->setStatusText(1, fb::parseDatabaseName(Database.databaseName()).displayText());
 }
 
 void TfrmDM::DatabaseAfterDisconnect()

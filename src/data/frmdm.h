@@ -58,6 +58,12 @@ public:
     // German sentence for it (when there is one) followed by the engine's text.
     static QString attachFailureText(const QString& path, const QString& engineText,
                                      const QString& germanCause = QString());
+    // The same for an error of the engine: for a server, a German line on a refused login
+    // or a server out of reach comes before the engine's own text.
+    static QString attachFailureText(const QString& path, const fb::Error& e);
+    // Sets the connection's user and password for its database name: the embedded ones
+    // from the settings, or a server login (asked for when unknown). False when cancelled.
+    bool applyLogin(QObject* parent);
 
     // -- master data: customers -> objects -> inspections, the contractor, the settings table
     ds::DataSet* dsetAuftragnehmer = nullptr;

@@ -8,7 +8,7 @@ trap 'rm -rf "$out"' EXIT
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 deb=$(ls "$out"/ohmvista_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libqt6printsupport6 libqt6svg6 libfbclient2 firebird3.0-server-core fonts-dejavu-core; do
+for p in libqt6widgets6 libqt6printsupport6 libqt6svg6 libfbclient2 firebird3.0-server-core fonts-dejavu-core libqt6keychain1; do
   grep -q "\b$p\b" <<<"$depends" || { echo "Depends lacks $p: $depends"; exit 1; }
 done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')

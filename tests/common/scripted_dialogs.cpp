@@ -102,3 +102,20 @@ bool ScriptedDialogs::print(QObject*, PrintRequest& req)
     m_prints.pop_front();
     return true;
 }
+
+bool ScriptedDialogs::askLogin(QObject*, LoginRequest& req)
+{
+    m_shown.push_back({QStringLiteral("login"), req.server, req.user, NoIcon, 0, 0});
+    if (m_logins.empty()) {
+        ADD_FAILURE() << "unexpected login prompt for " << req.server.toStdString();
+        return false;
+    }
+    const LoginRequest a = m_logins.front();
+    m_logins.pop_front();
+    if (a.user.isEmpty() && a.password.isEmpty())
+        return false; // queued as "cancel"
+    req.user = a.user;
+    req.password = a.password;
+    req.remember = a.remember;
+    return true;
+}

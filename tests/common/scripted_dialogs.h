@@ -26,6 +26,8 @@ public:
     void answer(int button) { m_buttons.push_back(button); }
     void answerPath(const QString& path) { m_paths.push_back(path); }
     void answerPrint(const PrintRequest& r) { m_prints.push_back(r); }
+    // The next login prompt is answered with r; a prompt with none queued fails the test.
+    void answerLogin(const LoginRequest& r) { m_logins.push_back(r); }
     // Messages with only an Ok button are answered Ok without queuing (default on).
     void setAutoOk(bool on) { m_autoOk = on; }
 
@@ -33,7 +35,7 @@ public:
     QStringList messages() const;   // texts of the message boxes, in order
     int count(const QString& kind) const;
     void clear() { m_shown.clear(); }
-    bool unansweredLeft() const { return !m_buttons.empty() || !m_paths.empty(); }
+    bool unansweredLeft() const { return !m_buttons.empty() || !m_paths.empty() || !m_logins.empty(); }
 
     int message(QObject* parent, const QString& text, const QString& caption, Icon icon, int buttons,
                 int defaultButton) override;
@@ -43,6 +45,8 @@ public:
     QString saveFile(QObject* parent, const FileRequest& req) override;
     QString chooseFolder(QObject* parent, const QString& title, const QString& start) override;
     bool print(QObject* parent, PrintRequest& req) override;
+    // Recorded as kind "login" with the server as text (never the password).
+    bool askLogin(QObject* parent, LoginRequest& req) override;
 
     FileRequest lastFileRequest;
 
@@ -51,6 +55,7 @@ private:
     std::deque<int> m_buttons;
     std::deque<QString> m_paths;
     std::deque<PrintRequest> m_prints;
+    std::deque<LoginRequest> m_logins;
     std::vector<Shown> m_shown;
     bool m_autoOk = true;
 };

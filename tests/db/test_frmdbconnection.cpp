@@ -6,6 +6,7 @@
 #include "ui/frmmain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,15 +60,17 @@ protected:
 TEST_F(ConnectionWindow, StartsWithTheStoredPathAndAbbruchAsDefault)
 {
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Datenbank-Verbindung"));
-    EXPECT_EQ(dlg->minimumSize(), QSize(521, 87));
-    EXPECT_EQ(dlg->maximumSize(), QSize(521, 87));
+    // The file row as before, the server login row beneath it.
+    EXPECT_EQ(dlg->minimumSize(), QSize(521, 145));
+    EXPECT_EQ(dlg->maximumSize(), QSize(521, 145));
     EXPECT_EQ(dlg->editDatabase->text(), current);
     EXPECT_TRUE(dlg->btnCancel->isDefault());
     EXPECT_EQ(dlg->btnTest->text(), QStringLiteral("Test"));
     EXPECT_EQ(dlg->btnOK->text(), QStringLiteral("OK"));
     EXPECT_EQ(dlg->btnCancel->text(), QStringLiteral("Abbruch"));
-    // Tab order: field, file button, Test, OK, Abbruch.
-    const QList<QWidget*> order = {dlg->editDatabase, dlg->BitBtn1, dlg->btnTest, dlg->btnOK, dlg->btnCancel};
+    // Tab order: field, file button, the server login, Test, OK, Abbruch.
+    const QList<QWidget*> order = {dlg->editDatabase, dlg->BitBtn1, dlg->editUser, dlg->editPassword,
+                                   dlg->chkSavePassword, dlg->btnTest, dlg->btnOK, dlg->btnCancel};
     for (int i = 0; i + 1 < order.size(); ++i) {
         QWidget* next = order[i]->nextInFocusChain();
         while (next && !(next->focusPolicy() & Qt::TabFocus))

@@ -47,6 +47,20 @@ public:
     };
     // False when cancelled; fills the range, copies and printer chosen.
     virtual bool print(QObject* parent, PrintRequest& req) = 0;
+
+    struct LoginRequest {
+        QString server;      // shown to the user: server and database
+        QString user;        // proposed, then the one typed
+        QString password;    // typed; never shown anywhere else
+        bool remember = false; // "Kennwort speichern" ticked
+    };
+    // Asks for the login of a database server; false when cancelled.
+    virtual bool askLogin(QObject* parent, LoginRequest& req)
+    {
+        (void)parent;
+        (void)req;
+        return false;
+    }
 };
 
 // The application's dialogs. Never null: a silent default answers Ok/Cancel until the

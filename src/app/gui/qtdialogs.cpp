@@ -1,5 +1,7 @@
 #include "app/gui/qtdialogs.h"
 
+#include "db/gui/frmdlglogin.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -154,5 +156,14 @@ bool QtDialogs::print(QObject* parent, PrintRequest& req)
     req.copies = printer.copyCount();
     req.printerName = printer.printerName();
     req.outputFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    return true;
+}
+
+bool QtDialogs::askLogin(QObject* parent, LoginRequest& req)
+{
+    TfrmDlgLogin dlg(req, ownerWidget(parent));
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    req = dlg.result();
     return true;
 }

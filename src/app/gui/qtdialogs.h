@@ -14,6 +14,7 @@ public:
     QString saveFile(QObject* parent, const FileRequest& req) override;
     QString chooseFolder(QObject* parent, const QString& title, const QString& start) override;
     bool print(QObject* parent, PrintRequest& req) override;
+    bool askLogin(QObject* parent, LoginRequest& req) override;
 
     // Message texts may use "\r\n" or "\r" as line breaks; Qt wants "\n".
     static QString normalizeLineBreaks(const QString& text);

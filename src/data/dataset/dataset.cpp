@@ -4,6 +4,7 @@
 #include "app/core/dialogs.h"
 #include "db/fb/errortext.h"
 #include "db/fb/fbapi.h"
+#include "db/fb/servererrors.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "errortext.h"
+#include "servererrors.h"
 
 #include <QRegularExpression>
 #include <cerrno>
@@ -75,6 +76,11 @@ Diagnosis diagnose(const Error& e)
 
 QString germanSentence(const Error& e, const CaptionLookup& caption)
 {
+    // Another user's change or lock, and a server out of reach, have sentences of their own.
+    if (QString s = conflictText(e); !s.isEmpty())
+        return s;
+    if (QString s = serverFailureText(e); !s.isEmpty())
+        return s;
     const Diagnosis d = diagnose(e);
     switch (d.cause) {
     case Cause::Other:

@@ -1,5 +1,7 @@
 #include "fbapi.h"
 
+#include "connstring.h"
+
 #include <firebird/Interface.h>
 
 #include <QDir>
@@ -213,11 +215,9 @@ void Connection::createDatabase()
 
 void Connection::attach(bool create)
 {
-    // A relative name is a file in the current folder, never an alias of databases.conf.
-    const QString name = m_databaseName.isEmpty() || QDir::isAbsolutePath(m_databaseName)
-        ? m_databaseName
-        : QFileInfo(m_databaseName).absoluteFilePath();
-    const QByteArray path = QFile::encodeName(name);
+    const DatabaseName target = parseDatabaseName(m_databaseName);
+    // A server's path follows the server's rules; a local one is a file name of this system.
+    const QByteArray path = target.remote ? target.attachName().toUtf8() : QFile::encodeName(target.attachName());
     Status st;
     IXpbBuilder* dpb = nullptr;
     try {
@@ -226,9 +226,9 @@ void Connection::attach(bool create)
         if (!m_params.password.isEmpty())
             dpb->insertString(&st, isc_dpb_password, m_params.password.toLatin1().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, m_params.charset.toLatin1().constData());
-        // Only the engine inside this process: a name like "host:file" must never reach
-        // the network client.
-        dpb->insertString(&st, isc_dpb_config, "Providers = Engine12");
+        // Exactly one way in: a local name only through the engine inside this process, a
+        // server name only through the network client (never a local fallback).
+        dpb->insertString(&st, isc_dpb_config, target.remote ? "Providers = Remote" : "Providers = Engine12");
         if (create) {
             dpb->insertInt(&st, isc_dpb_sql_dialect, m_params.dialect);
             dpb->insertString(&st, isc_dpb_set_db_charset, m_params.charset.toLatin1().constData());

@@ -1,5 +1,6 @@
 #pragma once
-// RAII layer over the Firebird 3 OO API, used embedded (no server).
+// RAII layer over the Firebird 3 OO API: the engine inside this process for a file name,
+// the network client for a server name (see connstring.h).
 #include "value.h"
 
 #include <QObject>

@@ -2,9 +2,13 @@
 
 #include "app/core/dialogs.h"
 #include "data/frmdm.h"
+#include "db/core/serverlogin.h"
+#include "db/fb/connstring.h"
+#include "db/fb/servererrors.h"
 #include "db/gui/frmdlgdbsettings.h"
 #include "ui/frmmain.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +22,8 @@ TfrmDbConnection::TfrmDbConnection(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDbConnection"));
     setWindowTitle(QStringLiteral("Datenbank-Verbindung"));
-    setFixedSize(521, 87);
+    // Taller than a file-only window by the row of the server login.
+    setFixedSize(521, 145);
 
     Label1 = new QLabel(QStringLiteral("Datenbank"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -35,6 +40,26 @@ TfrmDbConnection::TfrmDbConnection(QWidget* parent) : QDialog(parent)
     BitBtn1->setToolTip(QStringLiteral("Datenbankdatei auswählen"));
     BitBtn1->setGeometry(486, 24, 27, 26);
 
+    Label2 = new QLabel(QStringLiteral("Benutzer"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(8, 58, 66, 20);
+    editUser = new QLineEdit(this);
+    editUser->setObjectName(QStringLiteral("editUser"));
+    editUser->setGeometry(76, 56, 150, 24);
+    Label2->setBuddy(editUser);
+    Label3 = new QLabel(QStringLiteral("Kennwort"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(236, 58, 66, 20);
+    editPassword = new QLineEdit(this);
+    editPassword->setObjectName(QStringLiteral("editPassword"));
+    editPassword->setEchoMode(QLineEdit::Password);
+    editPassword->setGeometry(304, 56, 178, 24);
+    Label3->setBuddy(editPassword);
+    chkSavePassword = new QCheckBox(QStringLiteral("Kennwort speichern"), this);
+    chkSavePassword->setObjectName(QStringLiteral("chkSavePassword"));
+    chkSavePassword->setToolTip(QStringLiteral("Das Kennwort wird im Schlüsselbund des Benutzers gespeichert, nie in den Einstellungen."));
+    chkSavePassword->setGeometry(304, 84, 200, 22);
+
     btnTest = new QPushButton(QStringLiteral("Test"), this);
     btnTest->setObjectName(QStringLiteral("btnTest"));
     btnOK = new QPushButton(QStringLiteral("OK"), this);
@@ -43,14 +68,17 @@ TfrmDbConnection::TfrmDbConnection(QWidget* parent) : QDialog(parent)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     int x = 513 - 3 * 80 - 2 * 6;
     for (QPushButton* b : {btnTest, btnOK, btnCancel}) {
-        b->setGeometry(x, 55, 80, 27);
+        b->setGeometry(x, 113, 80, 27);
         x += 86;
     }
     // Enter anywhere but on a focused button means "Abbruch": nothing is stored by accident.
     btnCancel->setDefault(true);
 
     setTabOrder(editDatabase, BitBtn1);
-    setTabOrder(BitBtn1, btnTest);
+    setTabOrder(BitBtn1, editUser);
+    setTabOrder(editUser, editPassword);
+    setTabOrder(editPassword, chkSavePassword);
+    setTabOrder(chkSavePassword, btnTest);
     setTabOrder(btnTest, btnOK);
     setTabOrder(btnOK, btnCancel);
 
@@ -60,9 +88,47 @@ TfrmDbConnection::TfrmDbConnection(QWidget* parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &TfrmDbConnection::btnCancelClick);
     btnTest->installEventFilter(this);
 
-    if (frmDM)
+    if (frmDM) {
         editDatabase->setText(frmDM->Settings().DBName());
+        editUser->setText(frmDM->Settings().DbUser());
+    }
+    connect(editDatabase, &QLineEdit::textChanged, this, &TfrmDbConnection::updateLoginFields);
+    updateLoginFields();
     editDatabase->setFocus();
+}
+
+void TfrmDbConnection::updateLoginFields()
+{
+    const fb::DatabaseName name = fb::parseDatabaseName(editDatabase->text());
+    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(editUser), static_cast<QWidget*>(Label3),
+                       static_cast<QWidget*>(editPassword), static_cast<QWidget*>(chkSavePassword)})
+        w->setEnabled(name.remote);
+    // A stored password stays in the keyring; the field only says that one is there.
+    const bool stored = name.remote && serverlogin::hasStoredPassword(editUser->text().trimmed(), name);
+    editPassword->setPlaceholderText(stored ? QStringLiteral("(gespeichert)") : QString());
+    chkSavePassword->setChecked(stored);
+}
+
+void TfrmDbConnection::keepLogin()
+{
+    const fb::DatabaseName name = fb::parseDatabaseName(editDatabase->text());
+    if (!name.remote)
+        return;
+    const QString user = editUser->text().trimmed().isEmpty() ? frmDM->Settings().DbUser() : editUser->text().trimmed();
+    if (editPassword->text().isEmpty()) {
+        // Nothing typed: the user name is kept; a stored password stays only while ticked.
+        if (user != frmDM->Settings().DbUser())
+            frmDM->Settings().writeString(QStringLiteral("DBUser"), user);
+        if (!chkSavePassword->isChecked())
+            serverlogin::forgetStored(user, name);
+        return;
+    }
+    QString error;
+    if (!serverlogin::keep(frmDM->Settings(), name, {user, editPassword->text()}, chkSavePassword->isChecked(), &error))
+        dialogs().message(this,
+                          QStringLiteral("Das Kennwort konnte nicht gespeichert werden.\n") + error
+                              + QStringLiteral("\nEs wird beim nächsten Programmstart wieder abgefragt."),
+                          QStringLiteral("Kennwort"), IDialogs::Warning);
 }
 
 bool TfrmDbConnection::eventFilter(QObject* watched, QEvent* event)
@@ -104,9 +170,27 @@ void TfrmDbConnection::btnTestClick()
     // Works on the live connection: afterwards the program is attached to the tested
     // file (without data sets) or not attached at all, until a connect runs.
     fb::Connection& db = frmDM->Database;
+    const fb::DatabaseName name = fb::parseDatabaseName(editDatabase->text());
     try {
         db.close();
         db.setDatabaseName(editDatabase->text());
+        if (name.remote) {
+            // The login as typed, kept nowhere until "OK"; without a typed password the
+            // known one, or the user is asked.
+            fb::ConnectParams p = db.params();
+            p.user = editUser->text().trimmed().isEmpty() ? frmDM->Settings().DbUser() : editUser->text().trimmed();
+            p.password = editPassword->text();
+            if (p.password.isEmpty()) {
+                const auto login = serverlogin::loginFor(frmDM->Settings(), name, this, p.user);
+                if (!login)
+                    return;
+                p.user = login->user;
+                p.password = login->password;
+            }
+            db.setParams(p);
+        } else if (!frmDM->applyLogin(this)) {
+            return;
+        }
         db.open();
         dialogs().beep();
         dialogs().message(this, QStringLiteral("Datenbankverbindung hergestellt!"), QString(), IDialogs::Information);
@@ -123,6 +207,7 @@ void TfrmDbConnection::btnOKClick()
         return;
     try {
         frmDM->Settings().setDBName(editDatabase->text());
+        keepLogin();
     } catch (const std::exception& e) {
         dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
         return;

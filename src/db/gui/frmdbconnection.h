@@ -3,6 +3,7 @@
 // it and connect.
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +20,12 @@ public:
     QPushButton* btnTest;
     QPushButton* btnOK;
     QPushButton* btnCancel;
+    // Login of a database server; enabled while the field names a server.
+    QLabel* Label2;
+    QLineEdit* editUser;
+    QLabel* Label3;
+    QLineEdit* editPassword;
+    QCheckBox* chkSavePassword;
 
 public slots:
     void BitBtn1Click();
@@ -31,4 +38,8 @@ protected:
 
 private:
     void showDbSettings();
+    void updateLoginFields();
+    // Keeps the server login typed here (settings, this run, keyring); false when the
+    // keyring refused the password, after telling the user.
+    void keepLogin();
 };

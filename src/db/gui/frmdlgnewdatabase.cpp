@@ -2,7 +2,10 @@
 
 #include "app/core/dialogs.h"
 #include "app/core/settings.h"
+#include "db/core/serverlogin.h"
 #include "db/core/tfirebird.h"
+#include "db/fb/connstring.h"
+#include "db/fb/servererrors.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -63,6 +66,7 @@ TfrmDlgNewDatabase::TfrmDlgNewDatabase(QWidget* parent)
     params.password = settings.DbPassword();
     params.dialect = 3;
     Database.setParams(params);
+    m_fileParams = params;
 
     newDatabase->clear();
     newDatabase->setFocus();
@@ -112,6 +116,11 @@ void TfrmDlgNewDatabase::btnOKClick()
 void TfrmDlgNewDatabase::doNewDatabase()
 {
     const QString typed = newDatabase->text();
+    const fb::DatabaseName server = fb::parseDatabaseName(typed);
+    if (server.remote) {
+        newServerDatabase(server);
+        return;
+    }
     const QFileInfo info(typed);
     if (info.exists() && !info.isDir()) {
         dialogs().message(this, QStringLiteral("Datenbank existiert bereits"), QStringLiteral("Fehler"), IDialogs::Error);
@@ -124,6 +133,7 @@ void TfrmDlgNewDatabase::doNewDatabase()
         // The file is made through the client interface with the path as a parameter, never
         // through a statement text built from it.
         Database.close(); // still attached to a file made earlier in this window
+        Database.setParams(m_fileParams);
         Database.setDatabaseName(path);
         Database.createDatabase();
         dialogs().message(this, QStringLiteral("Neue Datenbank wird erzeugt\rOK anklicken und etwas warten..."),
@@ -141,5 +151,43 @@ void TfrmDlgNewDatabase::doNewDatabase()
         }
         dialogs().message(this, QStringLiteral("Fehler beim Erzeugen der Datenbank"), QStringLiteral("Fehler"),
                           IDialogs::Error);
+    }
+}
+
+void TfrmDlgNewDatabase::newServerDatabase(const fb::DatabaseName& name)
+{
+    // The server checks its own paths: an existing file there is refused by its create.
+    TSettings settings;
+    const std::optional<serverlogin::Login> login = serverlogin::loginFor(settings, name, this);
+    if (!login)
+        return;
+    try {
+        Database.close();
+        fb::ConnectParams p = m_fileParams;
+        p.user = login->user;
+        p.password = login->password;
+        Database.setParams(p);
+        Database.setDatabaseName(name.attachName());
+        Database.createDatabase();
+        dialogs().message(this, QStringLiteral("Neue Datenbank wird erzeugt\rOK anklicken und etwas warten..."),
+                          QStringLiteral("Neu"), IDialogs::Information);
+        Database.close();
+        FFirebird->doTables();
+        FFirebird->doDefaults();
+        dialogs().message(this, QStringLiteral("Neue Datenbank erzeugt!"), QStringLiteral("Neu"), IDialogs::Information);
+    } catch (const std::exception& e) {
+        try {
+            Transaction.rollback();
+        } catch (const std::exception&) {
+        }
+        // A refused login or a server out of reach is said as such; the rest as for a file.
+        const auto* fe = dynamic_cast<const fb::Error*>(&e);
+        const QString why = fe ? fb::serverFailureText(*fe) : QString();
+        if (fe && fb::isLoginFailure(*fe))
+            serverlogin::forgetForSession(login->user, name);
+        dialogs().message(this,
+                          why.isEmpty() ? QStringLiteral("Fehler beim Erzeugen der Datenbank")
+                                        : QStringLiteral("Fehler beim Erzeugen der Datenbank\n") + why,
+                          QStringLiteral("Fehler"), IDialogs::Error);
     }
 }

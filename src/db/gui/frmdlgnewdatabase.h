@@ -1,6 +1,7 @@
 #pragma once
 // The window "Neue Datenbank": creates a new database file with the full schema through a
 // connection of its own. The database the program works with stays as it is.
+#include "db/fb/connstring.h"
 #include "db/fb/fbapi.h"
 
 #include <QDialog>
@@ -39,5 +40,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The same on a server, with the server's login.
+    void newServerDatabase(const fb::DatabaseName& name);
     std::unique_ptr<TFirebird> FFirebird;
+    fb::ConnectParams m_fileParams; // the login for files, from the settings
 };

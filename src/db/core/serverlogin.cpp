@@ -1,0 +1,94 @@
+#include "db/core/serverlogin.h"
+
+#include "app/core/dialogs.h"
+#include "app/core/passwordstore.h"
+#include "app/core/settings.h"
+
+#include <QHash>
+
+namespace serverlogin {
+
+namespace {
+
+QHash<QString, QString>& session()
+{
+    static QHash<QString, QString> passwords;
+    return passwords;
+}
+
+} // namespace
+
+QString passwordKey(const QString& user, const fb::DatabaseName& name)
+{
+    return user.toUpper() + QLatin1Char('@') + name.server().toLower();
+}
+
+std::optional<Login> loginFor(TSettings& settings, const fb::DatabaseName& name, QObject* parent, const QString& user)
+{
+    Login l;
+    l.user = user.isEmpty() ? settings.DbUser() : user;
+    const QString key = passwordKey(l.user, name);
+    if (const auto it = session().constFind(key); it != session().constEnd()) {
+        l.password = *it;
+        return l;
+    }
+    if (const std::optional<QString> stored = passwordStore().read(key)) {
+        l.password = *stored;
+        return l;
+    }
+    if (!qEnvironmentVariableIsEmpty("ISC_PASSWORD")) {
+        // The client library's own variable: left to the library, never copied.
+        return l;
+    }
+    IDialogs::LoginRequest req;
+    req.server = name.displayText();
+    req.user = l.user;
+    if (!dialogs().askLogin(parent, req))
+        return std::nullopt;
+    l.user = req.user.trimmed().isEmpty() ? l.user : req.user.trimmed();
+    l.password = req.password;
+    QString error;
+    if (!keep(settings, name, l, req.remember, &error))
+        dialogs().message(parent,
+                          QStringLiteral("Das Kennwort konnte nicht gespeichert werden.\n") + error
+                              + QStringLiteral("\nEs wird beim nächsten Programmstart wieder abgefragt."),
+                          QStringLiteral("Kennwort"), IDialogs::Warning);
+    return l;
+}
+
+bool keep(TSettings& settings, const fb::DatabaseName& name, const Login& login, bool remember, QString* error)
+{
+    if (login.user != settings.DbUser())
+        settings.writeString(QStringLiteral("DBUser"), login.user);
+    const QString key = passwordKey(login.user, name);
+    session().insert(key, login.password);
+    if (!remember) {
+        passwordStore().remove(key);
+        return true;
+    }
+    return passwordStore().write(key, login.password, error);
+}
+
+bool hasStoredPassword(const QString& user, const fb::DatabaseName& name)
+{
+    return passwordStore().read(passwordKey(user, name)).has_value();
+}
+
+void forgetStored(const QString& user, const fb::DatabaseName& name)
+{
+    const QString key = passwordKey(user, name);
+    session().remove(key);
+    passwordStore().remove(key);
+}
+
+void forgetForSession(const QString& user, const fb::DatabaseName& name)
+{
+    session().remove(passwordKey(user, name));
+}
+
+void clearSession()
+{
+    session().clear();
+}
+
+} // namespace serverlogin
