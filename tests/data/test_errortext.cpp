@@ -91,7 +91,9 @@ TEST(ErrorCauses, CausesTheEngineReportsGetTheirGermanSentence)
          {335544379}, 0, notDb},
         {"held by another program", "I/O error during \"lock\" operation for file \"/x/a.fdb\"\n-Database already opened with engine instance, incompatible with current",
          {335544344, 335545107}, 0, inUse},
-        {"record locked by another program", "deadlock\n-update conflicts with concurrent update", {335544336, 335544451}, 0, inUse},
+        {"record changed or locked by another user", "deadlock\n-update conflicts with concurrent update", {335544336, 335544451}, 0,
+         QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert oder ist von ihm gesperrt. "
+                        "Ihre Eingaben sind noch da; laden Sie die Daten neu, um den aktuellen Stand zu sehen.")},
         {"user without rights", "no permission for UPDATE access to TABLE KUNDEN", {335544352}, 0,
          QStringLiteral("Der Datenbankbenutzer hat keine Berechtigung für diesen Vorgang.")},
         {"missing file", "I/O error during \"open\" operation for file \"/x/a.fdb\"\n-No such file or directory",

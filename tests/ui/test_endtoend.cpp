@@ -152,9 +152,9 @@ TEST_F(EndToEnd, FromAnEmptyDatabaseToTheFirstMeasurement)
 
     win->DBNavButton1->click();
     ASSERT_TRUE(messobjekt->isVisible());
-    type(messobjekt->editBezeichnung, QStringLiteral("Teigknetmaschine"));
-    type(messobjekt->editSchutzklasse, QStringLiteral("I"));
-    type(messobjekt->editOrt, QStringLiteral("Backstube"));
+    type(messobjekt->cbBezeichnung->lineEdit(), QStringLiteral("Teigknetmaschine"));
+    pick(messobjekt->cbSchutzklasse, QStringLiteral("I"));
+    type(messobjekt->cbOrt->lineEdit(), QStringLiteral("Backstube"));
     messobjekt->btnSave->click();
     ASSERT_FALSE(messobjekt->isVisible()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(win->gridPrueflinge->model()->rowCount(), 1);

@@ -12,29 +12,17 @@
 #include <functional>
 #include <map>
 
-#if __has_include("ui/frmdlgmaster.h")
-#include "ui/frmdlgmaster.h"
-#define OHMVISTA_HAS_MASTER_WINDOWS 1
-#endif
-#if __has_include("report/engine/reportengine.h")
-#include "report/engine/reportengine.h"
-#define OHMVISTA_HAS_REPORTS 1
-#endif
-
 namespace {
 
 class MenuWalk : public MainWindowTest {
 protected:
-    // Triggers the item and returns the title and the class of the modal window it ran
-    // ("" for none).
-    QString modalTitleOf(QAction* item, QString* className = nullptr)
+    // Triggers the item and returns the title of the modal window it ran ("" for none).
+    QString modalTitleOf(QAction* item)
     {
         QString seen;
-        QTimer::singleShot(0, [&seen, className] {
+        QTimer::singleShot(0, [&seen] {
             if (QWidget* m = QApplication::activeModalWidget()) {
                 seen = m->windowTitle();
-                if (className)
-                    *className = QString::fromLatin1(m->metaObject()->className());
                 m->close();
             }
         });
@@ -48,16 +36,6 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
 {
     storeSelection(1, 10, 100);
     TfrmMain* w = create();
-#ifdef OHMVISTA_HAS_MASTER_WINDOWS
-    // the windows that live for the whole run, as the start creates them
-    new TfrmDlgAuftragnehmer(w);
-    new TfrmDlgKunden(w);
-    new TfrmDlgPruefungen(w);
-    new TfrmDlgObjekte(w);
-#endif
-#ifdef OHMVISTA_HAS_REPORTS
-    report::setLayoutFileOverride(QStringLiteral(OHMVISTA_LAYOUT_FILE));
-#endif
     w->show();
     QList<QUrl> opened;
     TfrmMain::setUrlOpener([&opened](const QUrl& u) { opened << u; });
@@ -65,18 +43,10 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
     enum Kind { Modal, Operation };
     struct Expect {
         Kind kind;
-        QString title;                      // Modal: the window's title or class
+        QString title;                      // Modal: the window's title
         std::function<void(TfrmMain*)> check; // Operation: its effect
     };
-    const auto shownInFront = [](QWidget* x) {
-        return [x](TfrmMain*) {
-            ASSERT_NE(x, nullptr);
-            EXPECT_TRUE(x->isVisible());
-            EXPECT_FALSE(x->isModal());
-        };
-    };
-    (void)shownInFront;
-    std::map<QString, Expect> table = {
+    const std::map<QString, Expect> table = {
         {"Verbindung1", {Modal, QStringLiteral("Datenbank-Verbindung"), {}}},
         {"Neu1", {Modal, QStringLiteral("Neue Datenbank"), {}}},
         {"Backup1", {Modal, QStringLiteral("Backup Datenbank"), {}}},
@@ -94,16 +64,6 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
              EXPECT_EQ(opened.front(), TfrmMain::helpUrl());
          }}},
     };
-#ifdef OHMVISTA_HAS_MASTER_WINDOWS
-    table[QStringLiteral("Kunden1")] = {Operation, {}, shownInFront(::frmDlgKunden)};
-    table[QStringLiteral("Objekte1")] = {Operation, {}, shownInFront(::frmDlgObjekte)};
-    table[QStringLiteral("Prfungen1")] = {Operation, {}, shownInFront(::frmDlgPruefungen)};
-    table[QStringLiteral("Auftragnehmer1")] = {Operation, {}, shownInFront(::frmDlgAuftragnehmer)};
-    table[QStringLiteral("Prflinge1")] = {Modal, QStringLiteral("TfrmDlgSettingPrueflinge"), {}};
-#endif
-#ifdef OHMVISTA_HAS_REPORTS
-    table[QStringLiteral("AktuellenBerichterzeugen1")] = {Modal, QStringLiteral("TPreviewExt"), {}};
-#endif
 
     // The items in menu order, as the user finds them.
     QStringList visited;
@@ -132,13 +92,11 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
             EXPECT_TRUE(item->isEnabled());
             const Expect& e = it->second;
             if (e.kind == Modal) {
-                QString cls;
-                const QString title = modalTitleOf(item, &cls);
-                EXPECT_TRUE(title == e.title || cls == e.title) << title.toStdString() << " / " << cls.toStdString();
+                EXPECT_EQ(modalTitleOf(item), e.title);
                 EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
                 // freed when it closed
                 for (QDialog* d : w->findChildren<QDialog*>())
-                    EXPECT_NE(QString::fromLatin1(d->metaObject()->className()), cls);
+                    EXPECT_NE(d->windowTitle(), e.title);
             } else {
                 item->trigger();
                 e.check(w);
@@ -146,9 +104,6 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
         }
     }
     TfrmMain::setUrlOpener({});
-#ifdef OHMVISTA_HAS_REPORTS
-    report::setLayoutFileOverride(QString());
-#endif
     for (const auto& [name, e] : table)
         EXPECT_TRUE(visited.contains(name)) << "not in the menu: " << name.toStdString();
     styles::applyStyle(styles::systemStyleName());

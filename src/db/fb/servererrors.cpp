@@ -40,7 +40,7 @@ QString conflictText(const Error& e)
     if (!isUpdateConflict(e))
         return QString();
     return QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert oder ist von ihm "
-                          "gesperrt. Ihre Eingaben sind noch da; laden Sie die Daten neu (F5), um den "
+                          "gesperrt. Ihre Eingaben sind noch da; laden Sie die Daten neu, um den "
                           "aktuellen Stand zu sehen.");
 }
 
