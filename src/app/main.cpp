@@ -1,3 +1,4 @@
+#include "app/core/settings.h"
 #include "app/gui/appresources.h"
 #include "app/gui/keychainstore.h"
 #include "app/gui/qtdialogs.h"
@@ -53,9 +54,19 @@ int main(int argc, char** argv)
     setDialogs(&qtDialogs);
     KeychainPasswordStore keychain;
     setPasswordStore(&keychain);
+    // Before the first attach, so a request during start-up is not lost.
+    quitOnTerminationSignals();
+
+    // A damaged settings file must not look like a first start: no new empty database.
+    const QString damagedSettings = setAsideDamagedSettings();
+    if (!damagedSettings.isEmpty())
+        dialogs().message(nullptr, damagedSettings, QString(), IDialogs::Warning);
 
     frmDM = new TfrmDM;
-    ensureFirstStartDatabase(frmDM->Settings());
+    // The engine puts its own handlers in place when it first attaches.
+    QObject::connect(&frmDM->Database, &fb::Connection::afterConnect, &app, [] { installTerminationHandler(); });
+    if (damagedSettings.isEmpty())
+        ensureFirstStartDatabase(frmDM->Settings());
     // The constructor connects; it publishes itself as frmMain before that.
     auto* mainWindow = new TfrmMain;
     // The record and master data windows come after the main window and stay hidden until
@@ -67,7 +78,6 @@ int main(int argc, char** argv)
     auto* messobjekt = new TfrmMessobjekt(mainWindow);
     auto* objekte = new TfrmDlgObjekte(mainWindow);
     mainWindow->show();
-    quitOnTerminationSignals();
 
     const int rc = QApplication::exec();
 

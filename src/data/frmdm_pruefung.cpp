@@ -65,12 +65,12 @@ fb::Decimal grenzwertFuerLaenge(const fb::Value& laenge)
         const long double l = laenge.toDouble();
         if (l > 5) {
             const double v = double(((l - 5) / 7.5L) * 0.1L + 0.3L);
+            // v * 100 is exact in extended precision (53 + 7 bits); only a double that is
+            // exactly half-way between two hundredths goes to the even one
             const long double x = (long double)v * 100;
             const long double lower = std::floor(x);
             long double r;
-            // v is a binary approximation: a value within 1e-9 of a half hundredth is
-            // taken as exactly half-way and goes to the even hundredth
-            if (std::fabs(x - lower - 0.5L) <= 1e-9L)
+            if (x - lower == 0.5L)
                 r = std::fmod(lower, 2.0L) == 0 ? lower : lower + 1;
             else
                 r = std::round(x);
@@ -303,6 +303,10 @@ void TfrmDM::setPrueflingeSQL()
     if (FPrueflingeSortDir != QLatin1String("ASC") && FPrueflingeSortDir != QLatin1String("DESC"))
         throw ds::DataError(QStringLiteral("Unbekannte Sortierrichtung \"%1\".").arg(FPrueflingeSortDir));
 
+    // A measurement being entered belongs to the current item and is closed with the
+    // items: it is saved first; a refused save stops here and keeps the input.
+    if (dsetPruefschritte->isEditing())
+        dsetPruefschritte->post();
     // An item being edited is saved first, as on any move; closing would drop it.
     dsetPrueflinge->checkBrowseMode();
     dsetPrueflinge->close();

@@ -494,7 +494,7 @@ void TfrmMain::createStatusBar()
     StatusPanel0 = new QLabel(bar);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setMinimumWidth(200);
-    StatusPanel1 = new QLabel(bar);
+    StatusPanel1 = new ElidedLabel(bar);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusPanel1->setMinimumWidth(50);
     StatusPanel1->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -548,7 +548,7 @@ void TfrmMain::updateHints()
 
 QString TfrmMain::statusText(int panel) const
 {
-    return panel == 0 ? StatusPanel0->text() : StatusPanel1->text();
+    return panel == 0 ? StatusPanel0->text() : StatusPanel1->fullText();
 }
 
 void TfrmMain::FormCreate()
@@ -676,7 +676,10 @@ void TfrmMain::storeSelection()
 
 void TfrmMain::setStatusText(int panel, const QString& text)
 {
-    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(text);
+    if (panel == 0)
+        StatusPanel0->setText(text);
+    else
+        StatusPanel1->setFullText(text);
 }
 
 void TfrmMain::clearSelectionLists()

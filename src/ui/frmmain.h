@@ -6,6 +6,7 @@
 #include "data/reportconnections.h"
 #include "data/windows.h"
 
+#include "app/gui/elidedlabel.h"
 #include <QMainWindow>
 #include <QStringList>
 #include <QUrl>
@@ -114,7 +115,7 @@ public:
 
     // Status bar panels: connection state, database path.
     QLabel* StatusPanel0;
-    QLabel* StatusPanel1;
+    ElidedLabel* StatusPanel1; // the database's path, shortened in the middle
     QString statusText(int panel) const;
 
     QStringList FStyleNames;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,4 +172,21 @@ TEST(QtDialogs, LineBreaksOfAllKindsBecomeNewlines)
     EXPECT_EQ(QtDialogs::normalizeLineBreaks(QStringLiteral("a\r\nb\rc\nd")), QStringLiteral("a\nb\nc\nd"));
 }
 
+TEST(QtDialogs, LongPathsInMessagesWrapInsteadOfWideningTheBox)
+{
+    const QString path = QStringLiteral("/home/pruefer/Dokumente/Kunden/Stadtwerke_Nord-Ost/Pruefungen/2026/ohmvista_daten.fdb");
+    const QString text = QStringLiteral("Die Datei existiert nicht: ") + path;
+    const QString broken = QtDialogs::breakLongWords(text);
+    QString visible = broken;
+    visible.remove(QChar(0x200B));
+    EXPECT_EQ(visible, text);
+    QLabel label;
+    label.setWordWrap(true);
+    label.setText(broken);
+    EXPECT_LT(label.minimumSizeHint().width(), label.fontMetrics().horizontalAdvance(path) / 4);
+    // short words are left as they are
+    EXPECT_EQ(QtDialogs::breakLongWords(QStringLiteral("Datensatz löschen?\n/a/b.fdb")), QStringLiteral("Datensatz löschen?\n/a/b.fdb"));
+}
+
 } // namespace
+

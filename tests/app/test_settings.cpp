@@ -1,4 +1,5 @@
 #include "app/core/settings.h"
+#include "app/core/clock.h"
 #include "common/test_env.h"
 
 #include <QFile>
@@ -141,3 +142,36 @@ TEST_F(Settings, StringsKeepWhatWasStoredEvenWhenEmpty)
 }
 
 } // namespace
+
+TEST_F(Settings, DamagedFileIsPutAsideAndFreshSettingsAreSaved)
+{
+    Clock::setSource([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+    const QString aside = confFile() + QStringLiteral(".damaged-20260304-050607");
+    const QByteArray garbage("\x00\xff\x13[Ohm\x00vista\nDBName\x00=\xfe\x01\x02", 21);
+    {
+        QFile f(confFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    const QString message = setAsideDamagedSettings();
+    EXPECT_TRUE(message.contains(confFile())) << message.toStdString();
+    EXPECT_TRUE(message.contains(aside)) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(confFile()));
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+
+    // Settings are written normally afterwards; a readable file is left alone.
+    settings.setDBName(QStringLiteral("/daten/neu.fdb"));
+    EXPECT_EQ(TSettings().DBName(), QStringLiteral("/daten/neu.fdb"));
+    EXPECT_EQ(setAsideDamagedSettings(), QString());
+    EXPECT_EQ(TSettings().DBName(), QStringLiteral("/daten/neu.fdb"));
+    Clock::setSource({});
+}
+
+TEST_F(Settings, MissingFileIsNoDamage)
+{
+    QFile::remove(confFile());
+    EXPECT_EQ(setAsideDamagedSettings(), QString());
+    EXPECT_FALSE(QFile::exists(confFile()));
+}

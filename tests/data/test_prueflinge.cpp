@@ -108,6 +108,10 @@ TEST_F(Prueflinge, CableLengthGivesTheLimit)
         {"5,375", "0,30"}, // 0,305: half-way, to the even hundredth
         {"6,125", "0,32"}, // 0,315: half-way, to the even hundredth
         {"5,4", "0,31"},   // 0,30533...
+        // 0,325 and 0,355 as doubles lie just above and just below the half hundredth:
+        // the double decides, not the decimal reading
+        {"6,875", "0,33"},
+        {"9,125", "0,35"},
         {"999999", "1,00"},
     };
     gotoItem(1000);
@@ -164,7 +168,8 @@ TEST_F(Prueflinge, NewItemStartsWithObjectIntervalAndNextNumber)
     dm->setFrmMessobjekt(&messobjekt);
     dm->dsetPrueflinge->append();
     ASSERT_EQ(dm->dsetPrueflinge->state(), State::Insert);
-    EXPECT_EQ(messobjekt.calls, QStringList{QStringLiteral("show")});
+    // shown for the new item, then following it as the current one (no class yet)
+    EXPECT_EQ(messobjekt.calls, (QStringList{"show", "showImage "}));
     EXPECT_EQ(item("OBJEKTE_ID").asInteger(), 10);
     EXPECT_EQ(item("PRUEFINTERVAL").asInteger(), 24);
     EXPECT_EQ(item("NUMMER").asString(), QStringLiteral("8"));
@@ -177,7 +182,7 @@ TEST_F(Prueflinge, NewItemStartsWithObjectIntervalAndNextNumber)
     item("ORT").setAsString(QStringLiteral("Küche"));
     dm->dsetPrueflinge->post();
     EXPECT_EQ(scalar(QStringLiteral("SELECT NUMMER FROM PRUEFLINGE WHERE ID = 5001 AND OBJEKTE_ID = 10 AND PRUEFINTERVAL = 24")), 8);
-    EXPECT_EQ(messobjekt.calls.mid(1), (QStringList{"fillBezeichnungen", "fillOrte"}));
+    EXPECT_EQ(messobjekt.calls.mid(2), (QStringList{"fillBezeichnungen", "fillOrte"}));
     dm->dsetPrueflinge->append();
     EXPECT_EQ(item("NUMMER").asString(), QStringLiteral("9"));
     dm->dsetPrueflinge->cancel();
@@ -319,6 +324,24 @@ TEST_F(Prueflinge, WithoutVariableLengthTheItemIsPostedWithoutLengthAndWithTheBa
         EXPECT_EQ(scalar(QStringLiteral("SELECT COALESCE(LAENGE * 10, -1) FROM PRUEFLINGE WHERE ID = 1002")), c.laengeTimes10);
         EXPECT_EQ(scalar(QStringLiteral("SELECT GRENZWERT0 * 100 FROM PRUEFLINGE WHERE ID = 1002")), c.limitTimes100);
     }
+}
+
+TEST_F(Prueflinge, ANewItemIsAMoveSoTheLimitOfRowZeroFollowsIt)
+{
+    exec(QStringLiteral("UPDATE PRUEFLINGE SET GRENZWERT0 = 0.8 WHERE ID = 1002"));
+    dm->setPrueflingeSQL();
+    dm->setFrmMessobjekt(&messobjekt);
+    gotoItem(1002);
+    ASSERT_DOUBLE_EQ(dm->GetGrenzwertValue(0), 0.8);
+    messung.visible = true;
+    dm->setFrmMessung(&messung);
+    messung.calls.clear();
+    dm->dsetPrueflinge->append();
+    // the new item's own limit (the default) is the one the measurement window shows
+    EXPECT_DOUBLE_EQ(dm->GetGrenzwertValue(0), 0.3);
+    EXPECT_EQ(messung.calls, QStringList{QStringLiteral("setGrenzwerte")});
+    dm->dsetPrueflinge->cancel();
+    EXPECT_DOUBLE_EQ(dm->GetGrenzwertValue(0), 0.8);
 }
 
 TEST_F(Prueflinge, WindowsFollowTheCurrentItemOnlyWhileTheyExist)

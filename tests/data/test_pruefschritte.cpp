@@ -223,4 +223,38 @@ TEST_F(Pruefschritte, DeletingWithoutAChosenInspectionLeavesTheStatisticsClosed)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+TEST_F(Pruefschritte, ResortingTheItemsSavesAMeasurementBeingEnteredFirst)
+{
+    gotoItem(1002);
+    ds::DataSet& s = *dm->dsetPruefschritte;
+    s.insert();
+    mess("SCHUTZLEITWIDERSTAND").setAsString(QStringLiteral("0,2"));
+    dm->setPrueflingeSortField(QStringLiteral("NUMMER"));
+    dm->setPrueflingeSQL();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SCHUTZLEITWIDERSTAND * 10 FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = 1002"
+                                    " AND PRUEFUNGEN_ID = 102")),
+              2);
+    EXPECT_TRUE(dm->dsetPrueflinge->selectSQL().endsWith(QStringLiteral("NUMMER ASC")));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(Pruefschritte, ARefusedSaveOfTheMeasurementStopsTheResortAndKeepsTheInput)
+{
+    gotoItem(1002);
+    const QString sortedBefore = dm->dsetPrueflinge->selectSQL();
+    ds::DataSet& s = *dm->dsetPruefschritte;
+    s.insert();
+    mess("SCHUTZLEITWIDERSTAND").setAsString(QStringLiteral("0,2"));
+    mess("PRUEFDATUM").clear();
+    dm->setPrueflingeSortField(QStringLiteral("NUMMER"));
+    EXPECT_THROW(dm->setPrueflingeSQL(), ds::Abort);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(s.state(), State::Insert);
+    EXPECT_EQ(mess("SCHUTZLEITWIDERSTAND").displayText(), QStringLiteral("0,20"));
+    EXPECT_TRUE(dm->dsetPrueflinge->isActive());
+    EXPECT_EQ(dm->dsetPrueflinge->selectSQL(), sortedBefore);
+    EXPECT_EQ(dm->dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger(), 1002);
+    s.cancel();
+}
+
 } // namespace

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using fb::Connection;
 using fb::Decimal;
@@ -244,6 +247,67 @@ TEST(Attach, FileHeldByAnotherProcessIsRefused)
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(20000));
     EXPECT_NO_THROW(conn.open());
+}
+
+
+// Where the engine keeps its lock files: never in a folder another local user can prepare.
+TEST(LockFolder, OwnFolderIsMadeAndForeignOnesAreRefused)
+{
+    const QString base = testenv::freshPath(QStringLiteral("lock"));
+    const QString runtime = base + QStringLiteral("/run");
+    const QString cache = base + QStringLiteral("/cache");
+    QDir().mkpath(runtime);
+    QString error;
+
+    // The runtime folder when there is one, else the user's cache; made for the user alone.
+    const QString inRuntime = fb::chooseLockFolder(runtime, cache, &error);
+    EXPECT_EQ(inRuntime, runtime + QStringLiteral("/ohmvista-firebird"));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString inCache = fb::chooseLockFolder(QString(), cache, &error);
+    EXPECT_EQ(inCache, cache + QStringLiteral("/Ohmvista/firebird-lock"));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(fb::chooseLockFolder(base + QStringLiteral("/fehlt"), cache, &error), inCache);
+    for (const QString& dir : {inRuntime, inCache}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << dir.toStdString();
+    }
+    // An existing folder of the user's own is kept.
+    EXPECT_EQ(fb::chooseLockFolder(runtime, cache, &error), inRuntime);
+    EXPECT_TRUE(error.isEmpty());
+
+    struct Case {
+        const char* name;
+        std::function<void(const QByteArray&)> prepare;
+        const char* why;
+    } cases[] = {
+        {"symbolic link", [&](const QByteArray& p) { ASSERT_EQ(::symlink(QFile::encodeName(base).constData(), p.constData()), 0); },
+         "symbolische Verknüpfung"},
+        {"writable by others", [](const QByteArray& p) { ASSERT_EQ(::mkdir(p.constData(), 0777), 0); ASSERT_EQ(::chmod(p.constData(), 0777), 0); },
+         "von anderen Benutzern beschrieben"},
+        {"a file", [](const QByteArray& p) { QFile f(QFile::decodeName(p)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); },
+         "kein Ordner"},
+        {"another user's", [](const QByteArray& p) {
+             ASSERT_EQ(::mkdir(p.constData(), 0700), 0);
+             if (::geteuid() != 0)
+                 GTEST_SKIP() << "only root can give a folder away";
+             ASSERT_EQ(::chown(p.constData(), 65534, 65534), 0);
+         },
+         "anderen Benutzer"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString run = base + QStringLiteral("/fremd%1").arg(++n);
+        QDir().mkpath(run);
+        const QString dir = run + QStringLiteral("/ohmvista-firebird");
+        c.prepare(QFile::encodeName(dir));
+        if (::testing::Test::IsSkipped())
+            return;
+        EXPECT_EQ(fb::chooseLockFolder(run, cache, &error), dir);
+        EXPECT_TRUE(error.contains(dir)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << error.toStdString();
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "common/filesizelimit.h"
 #include "common/schema_db.h"
 #include "common/test_env.h"
 #include "db/core/filebackup.h"
@@ -60,28 +61,6 @@ public:
 
 private:
     QProcess m_proc;
-};
-
-// Lowers the size limit of files this process writes, as a full disk would stop it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
 };
 
 TEST(BackupName, StampAndFileName)

@@ -5,6 +5,7 @@
 #include "common/scripted_dialogs.h"
 #include "common/test_env.h"
 #include "db/core/tupdatedb.h"
+#include "db/fb/fbapi.h"
 #include "db/gui/frmdlgnewdatabase.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,12 +32,16 @@ public:
     int message(QObject* parent, const QString& text, const QString& caption, Icon icon, int buttons,
                 int defaultButton) override
     {
-        if (text == kWait)
+        if (text == kWait) {
             fileAtFirstBox = QFileInfo::exists(watched);
+            if (whileWaiting)
+                whileWaiting();
+        }
         return ScriptedDialogs::message(parent, text, caption, icon, buttons, defaultButton);
     }
     QString watched;
     bool fileAtFirstBox = false;
+    std::function<void()> whileWaiting; // runs while the first box is up
 };
 
 class NewDatabaseWindow : public ::testing::Test {
@@ -159,6 +165,32 @@ TEST_F(NewDatabaseWindow, CreatesTheFileExactlyAtTheTypedPath)
     // A second attempt at a path made before is refused.
     create(cases[0].path);
     EXPECT_EQ(dialogs.messages(), QStringList{kExists});
+}
+
+TEST_F(NewDatabaseWindow, FailureWhileWritingTheTablesLeavesNoFileBehind)
+{
+    // Another program puts a table of the same name into the new file before the window
+    // writes its own, so writing the tables fails half-way.
+    const QString path = testenv::freshPath(QStringLiteral("halb.fdb"));
+    dialogs.whileWaiting = [&path] {
+        fb::Connection other;
+        other.setDatabaseName(path);
+        other.open();
+        fb::Transaction tra(&other);
+        fb::Statement st(&other, &tra);
+        st.prepare(QStringLiteral("CREATE TABLE KUNDEN (X INTEGER)"));
+        st.execute();
+        tra.commit();
+    };
+    create(path);
+    EXPECT_EQ(dialogs.messages(), (QStringList{kWait, kFailed}));
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // the next attempt is not refused as "Datenbank existiert bereits"
+    dialogs.whileWaiting = nullptr;
+    create(path);
+    EXPECT_EQ(dialogs.messages(), (QStringList{kWait, kDone}));
+    EXPECT_TRUE(QFileInfo(path).isFile());
 }
 
 TEST_F(NewDatabaseWindow, NewFileHoldsTheFullSchemaOnceUpgraded)

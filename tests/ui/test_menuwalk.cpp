@@ -1,12 +1,16 @@
 // Every command of the main menu reaches its window or operation: modal windows are seen
 // while they run and closed again, the rest is checked by its effect.
 #include "frmmain_fixture.h"
+#include "report/engine/reportengine.h"
+#include "report/tpreviewext.h"
+#include "ui/frmdlgmaster.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -16,17 +20,24 @@ namespace {
 
 class MenuWalk : public MainWindowTest {
 protected:
-    // Triggers the item and returns the title of the modal window it ran ("" for none).
+    // Triggers the item and returns the title of the modal window it ran ("" for none). The
+    // window is looked for until it shows: a command may do work with the events running
+    // before its window comes up.
     QString modalTitleOf(QAction* item)
     {
         QString seen;
-        QTimer::singleShot(0, [&seen] {
-            if (QWidget* m = QApplication::activeModalWidget()) {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&seen] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m && m->isVisible()) {
                 seen = m->windowTitle();
                 m->close();
             }
         });
+        poll.start();
         item->trigger();
+        poll.stop();
         QApplication::processEvents();
         return seen;
     }
@@ -36,10 +47,28 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
 {
     storeSelection(1, 10, 100);
     TfrmMain* w = create();
+    // the windows that live for the whole run, as the start makes them
+    const QPointer<QWidget> auftragnehmer = new TfrmDlgAuftragnehmer(w);
+    const QPointer<QWidget> kunden = new TfrmDlgKunden(w);
+    const QPointer<QWidget> pruefungen = new TfrmDlgPruefungen(w);
+    const QPointer<QWidget> objekte = new TfrmDlgObjekte(w);
+    report::setLayoutFileOverride(QStringLiteral(OHMVISTA_LAYOUT_FILE));
+    // the report window runs "modal" here without a loop of its own
+    QStringList reports;
+    TPreviewExt::setModalRunner([&reports](TPreviewExt& r) { reports << r.windowTitle(); });
     w->show();
     QList<QUrl> opened;
     TfrmMain::setUrlOpener([&opened](const QUrl& u) { opened << u; });
 
+    // a master data window comes to the front, beside the main window
+    const auto shownInFront = [](const QPointer<QWidget>& x) {
+        return [x](TfrmMain*) {
+            ASSERT_FALSE(x.isNull());
+            EXPECT_TRUE(x->isVisible());
+            EXPECT_FALSE(x->isModal());
+            x->close();
+        };
+    };
     enum Kind { Modal, Operation };
     struct Expect {
         Kind kind;
@@ -47,6 +76,14 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
         std::function<void(TfrmMain*)> check; // Operation: its effect
     };
     const std::map<QString, Expect> table = {
+        {"Kunden1", {Operation, {}, shownInFront(kunden)}},
+        {"Objekte1", {Operation, {}, shownInFront(objekte)}},
+        {"Prfungen1", {Operation, {}, shownInFront(pruefungen)}},
+        {"Auftragnehmer1", {Operation, {}, shownInFront(auftragnehmer)}},
+        {"Prflinge1", {Modal, QStringLiteral("Einstellung Prüflinge"), {}}},
+        {"AktuellenBerichterzeugen1", {Operation, {}, [&reports](TfrmMain*) {
+             EXPECT_EQ(reports, QStringList{QStringLiteral("Ohmvista")});
+         }}},
         {"Verbindung1", {Modal, QStringLiteral("Datenbank-Verbindung"), {}}},
         {"Neu1", {Modal, QStringLiteral("Neue Datenbank"), {}}},
         {"Backup1", {Modal, QStringLiteral("Backup Datenbank"), {}}},
@@ -104,6 +141,8 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
         }
     }
     TfrmMain::setUrlOpener({});
+    TPreviewExt::setModalRunner(nullptr);
+    report::setLayoutFileOverride(QString());
     for (const auto& [name, e] : table)
         EXPECT_TRUE(visited.contains(name)) << "not in the menu: " << name.toStdString();
     styles::applyStyle(styles::systemStyleName());

@@ -1,7 +1,10 @@
 #include "app/core/settings.h"
 
+#include "app/core/clock.h"
 #include "app/core/umisc.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <stdexcept>
 
@@ -77,3 +80,28 @@ QString TSettings::GridPruefungColumns() const { return readString(QStringLitera
 void TSettings::setGridPruefungColumns(const QString& v) { writeString(QStringLiteral("GridPruefungColumns"), v); }
 QString TSettings::DbUser() const { return readString(QStringLiteral("DBUser"), QStringLiteral("SYSDBA")); }
 QString TSettings::DbPassword() const { return readString(QStringLiteral("DBPassword"), QStringLiteral("quillfern")); }
+
+QString setAsideDamagedSettings()
+{
+    QString file;
+    {
+        QSettings probe(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Morlex"));
+        probe.childGroups(); // the status is known only once something was read
+        if (probe.status() != QSettings::FormatError)
+            return QString();
+        file = probe.fileName();
+    }
+    if (!QFile::exists(file))
+        return QString();
+    const QString aside = file + QStringLiteral(".damaged-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(file, aside)) {
+        return QStringLiteral("Die Einstellungsdatei „%1“ ist beschädigt und kann nicht beiseitegelegt werden. "
+                              "Die Einstellungen werden nicht gespeichert.")
+            .arg(QDir::toNativeSeparators(file));
+    }
+    return QStringLiteral("Die Einstellungsdatei „%1“ war beschädigt. Sie wurde als „%2“ aufbewahrt, "
+                          "das Programm beginnt mit neuen Einstellungen.\n"
+                          "Es wird keine neue Datenbank angelegt: Bitte wählen Sie Ihre Datenbank unter "
+                          "„Datenbank“ > „Verbindung“.")
+        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(aside));
+}

@@ -56,3 +56,9 @@ public:
 private:
     std::unique_ptr<QSettings> FIniFileUsers;
 };
+
+// A settings file that exists but cannot be read is put aside as
+// "<file>.damaged-<yyyyMMdd-hhmmss>", so the program starts with fresh settings and writes
+// them normally. Returns the German message naming both paths, empty when the file is fine
+// (or missing). Call once at start, before any TSettings is made.
+QString setAsideDamagedSettings();

@@ -52,6 +52,33 @@ QString QtDialogs::normalizeLineBreaks(const QString& text)
     return out;
 }
 
+QString QtDialogs::breakLongWords(const QString& text)
+{
+    constexpr int kLong = 40;
+    const QChar zeroWidthSpace(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int wordStart = 0;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text.at(i).isSpace())
+            continue;
+        const QStringView word = QStringView(text).mid(wordStart, i - wordStart);
+        if (word.size() > kLong) {
+            for (int j = 0; j < word.size(); ++j) {
+                out += word.at(j);
+                if (j + 1 < word.size() && QStringView(u"/\\_-.").contains(word.at(j)))
+                    out += zeroWidthSpace;
+            }
+        } else {
+            out += word;
+        }
+        if (i < text.size())
+            out += text.at(i);
+        wordStart = i + 1;
+    }
+    return out;
+}
+
 QWidget* QtDialogs::ownerWidget(QObject* parent)
 {
     if (auto* w = qobject_cast<QWidget*>(parent))
@@ -64,7 +91,7 @@ int QtDialogs::message(QObject* parent, const QString& text, const QString& capt
 {
     if (buttons == NoButton)
         buttons = Ok;
-    QMessageBox box(toQtIcon(icon), captionOrAppName(caption), normalizeLineBreaks(text), QMessageBox::NoButton,
+    QMessageBox box(toQtIcon(icon), captionOrAppName(caption), breakLongWords(normalizeLineBreaks(text)), QMessageBox::NoButton,
                     ownerWidget(parent));
     for (const ButtonInfo& info : kButtons) {
         if (!(buttons & info.ours))

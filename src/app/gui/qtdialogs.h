@@ -18,6 +18,9 @@ public:
 
     // Message texts may use "\r\n" or "\r" as line breaks; Qt wants "\n".
     static QString normalizeLineBreaks(const QString& text);
+    // Long words (paths above all) get invisible break opportunities after their separators,
+    // so a box wraps them instead of growing past the screen or cutting them off.
+    static QString breakLongWords(const QString& text);
     // The window a dialog belongs to: parent when it is a widget, else the active window.
     static QWidget* ownerWidget(QObject* parent);
 };

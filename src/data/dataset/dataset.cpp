@@ -694,6 +694,9 @@ void DataSet::beginInsert(bool atEnd)
     m_modified = false;
     for (DataSet* d : std::vector<DataSet*>(m_details))
         d->masterChanged();
+    // the new record is the current one now: a move like any other
+    if (afterScroll)
+        afterScroll(*this);
 }
 
 void DataSet::checkBrowseMode()

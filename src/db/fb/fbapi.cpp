@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Firebird;
@@ -116,16 +119,61 @@ bool Error::hasCode(qint64 c) const
     return std::find(m_codes.begin(), m_codes.end(), c) != m_codes.end();
 }
 
+namespace {
+// Set when the lock folder was refused: every attach fails with it.
+QString& lockFolderError()
+{
+    static QString e;
+    return e;
+}
+} // namespace
+
+QString chooseLockFolder(const QString& runtimeDir, const QString& cacheDir, QString* error)
+{
+    error->clear();
+    const QFileInfo runtime(runtimeDir);
+    const QString dir = !runtimeDir.isEmpty() && runtime.isDir() && runtime.isWritable()
+        ? runtimeDir + QStringLiteral("/ohmvista-firebird")
+        : cacheDir + QStringLiteral("/Ohmvista/firebird-lock");
+    const QString shown = QDir::toNativeSeparators(dir);
+    const auto refuse = [&](const QString& why) {
+        *error = QStringLiteral("Der Ordner für die Sperrdateien der Datenbank „%1“ %2. Aus Sicherheitsgründen "
+                                "arbeitet das Programm nicht mit ihm; bitte den Ordner entfernen, er wird dann neu angelegt.")
+                     .arg(shown, why);
+        return dir;
+    };
+    QDir().mkpath(QFileInfo(dir).absolutePath());
+    const QByteArray path = QFile::encodeName(dir);
+    // made for the user alone; an existing one is checked below
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return refuse(QStringLiteral("kann nicht angelegt werden (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return refuse(QStringLiteral("kann nicht geprüft werden"));
+    if (S_ISLNK(st.st_mode))
+        return refuse(QStringLiteral("ist eine symbolische Verknüpfung"));
+    if (!S_ISDIR(st.st_mode))
+        return refuse(QStringLiteral("ist kein Ordner"));
+    if (st.st_uid != ::geteuid())
+        return refuse(QStringLiteral("gehört einem anderen Benutzer"));
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return refuse(QStringLiteral("darf auch von anderen Benutzern beschrieben werden"));
+    return dir;
+}
+
 void ensureEmbeddedEnvironment()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
             return;
-        QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (base.isEmpty() || !QFileInfo(base).isDir() || !QFileInfo(base).isWritable())
-            base = QDir::tempPath();
-        const QString dir = base + QStringLiteral("/ohmvista-firebird-") + QString::number(getuid());
+        QString error;
+        const QString dir = chooseLockFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                                             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), &error);
+        if (!error.isEmpty()) {
+            lockFolderError() = error;
+            return;
+        }
         setenv("FIREBIRD_LOCK", QFile::encodeName(dir).constData(), 1);
     });
 }
@@ -216,6 +264,9 @@ void Connection::createDatabase()
 void Connection::attach(bool create)
 {
     const DatabaseName target = parseDatabaseName(m_databaseName);
+    ensureEmbeddedEnvironment();
+    if (!target.remote && !lockFolderError().isEmpty())
+        throw Error(lockFolderError());
     // A server's path follows the server's rules; a local one is a file name of this system.
     const QByteArray path = target.remote ? target.attachName().toUtf8() : QFile::encodeName(target.attachName());
     Status st;

@@ -41,9 +41,15 @@ private:
     int m_osError = 0;
 };
 
-// Points FIREBIRD_LOCK at a per-user writable folder when unset. Must run before
-// the first Firebird call; every entry point below calls it.
+// Points FIREBIRD_LOCK at the user's own lock folder (chooseLockFolder) when unset. Must
+// run before the first Firebird call; every entry point below calls it. When the folder is
+// refused, every attach fails with the German message naming it.
 void ensureEmbeddedEnvironment();
+// The folder for the engine's lock files: in runtimeDir (the user's XDG_RUNTIME_DIR) when
+// usable, else in cacheDir ("~/.cache") under Ohmvista. Made for the user alone when new.
+// A folder that is a symbolic link, belongs to another user or may be written by others is
+// refused: `error` gets a German message naming it.
+QString chooseLockFolder(const QString& runtimeDir, const QString& cacheDir, QString* error);
 
 // ":NAME" parameters turned into "?" (quoted text and comments left alone); names in order, upper case.
 QString convertNamedParams(const QString& sql, QStringList* names);

@@ -7,6 +7,7 @@
 #include "db/fb/connstring.h"
 #include "db/fb/servererrors.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -129,13 +130,23 @@ void TfrmDlgNewDatabase::doNewDatabase()
     // The engine would take a bare relative name for an alias of its own configuration;
     // a relative path means the current folder, as for the existence test above.
     const QString path = typed.isEmpty() || info.isAbsolute() ? typed : info.absoluteFilePath();
+    // Only a file this attempt made is removed when it fails, never one that was there.
+    bool created = false;
     try {
         // The file is made through the client interface with the path as a parameter, never
         // through a statement text built from it.
         Database.close(); // still attached to a file made earlier in this window
         Database.setParams(m_fileParams);
         Database.setDatabaseName(path);
-        Database.createDatabase();
+        try {
+            Database.createDatabase();
+        } catch (const fb::Error&) {
+            // A create that ran out of room may leave the start of a file behind; there was
+            // none before (refused above).
+            created = !path.isEmpty() && QFileInfo(path).isFile();
+            throw;
+        }
+        created = true;
         dialogs().message(this, QStringLiteral("Neue Datenbank wird erzeugt\rOK anklicken und etwas warten..."),
                           QStringLiteral("Neu"), IDialogs::Information);
         Database.close();
@@ -148,6 +159,12 @@ void TfrmDlgNewDatabase::doNewDatabase()
         try {
             Transaction.rollback();
         } catch (const std::exception&) {
+        }
+        // A half-built file would be refused as "Datenbank existiert bereits" next time and
+        // could not be opened either.
+        if (created) {
+            Database.close();
+            QFile::remove(path);
         }
         dialogs().message(this, QStringLiteral("Fehler beim Erzeugen der Datenbank"), QStringLiteral("Fehler"),
                           IDialogs::Error);
