@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
@@ -46,7 +47,8 @@ QIcon glyphIcon(Glyph g)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(40, 60, 90);
+    // the style's own text colour, so the pictures stay visible on dark styles too
+    const QColor ink = QApplication::palette().color(QPalette::Active, QPalette::ButtonText);
     QPen pen(ink, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     switch (g) {

@@ -297,11 +297,24 @@ void TfrmMessobjekt::showImage(int number)
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         svg.render(&p, QRectF(0, 0, 50, 50));
+        // drawn in the style's text colour: black on a dark style would vanish
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(0, 0, 50, 50), palette().color(QPalette::WindowText));
         p.end();
         Image1->setPixmap(pm);
         ++m_imageLoads;
     }
     FImageLoaded = number;
+}
+
+void TfrmMessobjekt::changeEvent(QEvent* e)
+{
+    TRecordWindow::changeEvent(e);
+    if ((e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) && FImageLoaded > 0) {
+        const int shown = FImageLoaded;
+        FImageLoaded = -1;
+        showImage(shown);
+    }
 }
 
 void TfrmMessobjekt::showWindow()

@@ -61,6 +61,8 @@ public slots:
     void chkLaengeClick();
 
 protected:
+    // a new style redraws the class symbol in its text colour
+    void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -63,6 +63,36 @@ TEST_F(Messobjekt, SymbolFollowsTheClassAndLoadsOnlyWhenItChanges)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+TEST_F(Messobjekt, SymbolIsDrawnInTheTextColourOfTheStyle)
+{
+    TfrmMain* w = start(100);
+    ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1001));
+    w->DBNavButton2->click();
+    ASSERT_EQ(messobjekt->FImageLoaded, 2);
+    // the colour of the symbol's fully covered stroke pixels
+    const auto ink = [this] {
+        const QImage img = symbol(messobjekt);
+        QColor found;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.alpha() == 255)
+                    found = c;
+            }
+        return found;
+    };
+    for (const QString& style : {QStringLiteral("Onyx Blue"), QStringLiteral("Silver")}) {
+        SCOPED_TRACE(style.toStdString());
+        ASSERT_TRUE(styles::applyStyle(style));
+        const QColor text = messobjekt->palette().color(QPalette::WindowText);
+        const QColor drawn = ink();
+        ASSERT_TRUE(drawn.isValid());
+        EXPECT_EQ(drawn.rgb(), text.rgb());
+    }
+    styles::applyStyle(styles::systemStyleName());
+    messobjekt->btnCancel->click();
+}
+
 TEST_F(Messobjekt, CableLengthShowsItsLimitLineAndIsClearedWhenUnchecked)
 {
     TfrmMain* w = start(100);

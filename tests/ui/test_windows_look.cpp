@@ -6,6 +6,10 @@
 #include "db/gui/frmdlgdbsettings.h"
 #include "db/gui/frmdlgnewdatabase.h"
 #include "frmmain_fixture.h"
+#include "report/engine/reportengine.h"
+#include "report/tpreviewext.h"
+#include "ui/frmdlgmaster.h"
+#include "ui/frmdlgsettingprueflinge.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -96,6 +100,38 @@ TEST_F(WindowsLook, EveryWindowInEveryStyle)
             l->addWidget(b);
             save(&sample, style, "steuerelemente");
         }
+        // the record windows over the current item and measurement
+        save(messobjekt, style, "pruefling");
+        messobjekt->hide();
+        save(messung, style, "messung");
+        messung->hide();
+        {
+            const struct {
+                TfrmDlgMasterBase* window;
+                const char* name;
+            } masters[] = {{new TfrmDlgKunden(w), "kunden"},
+                           {new TfrmDlgObjekte(w), "objekte"},
+                           {new TfrmDlgPruefungen(w), "pruefungen"},
+                           {new TfrmDlgAuftragnehmer(w), "auftragnehmer"}};
+            for (const auto& m : masters) {
+                m.window->showInFront();
+                save(m.window, style, m.name);
+                m.window->close();
+                delete m.window;
+            }
+        }
+        {
+            TfrmDlgSettingPrueflinge d(w);
+            save(&d, style, "einstellung_prueflinge");
+        }
+        report::setLayoutFileOverride(QStringLiteral(OHMVISTA_LAYOUT_FILE));
+        TPreviewExt::setModalRunner([&](TPreviewExt& r) {
+            r.resize(1100, 800);
+            save(&r, style, "bericht");
+        });
+        w->AktuellenBerichterzeugen1->trigger();
+        TPreviewExt::setModalRunner(nullptr);
+        report::setLayoutFileOverride(QString());
         w->Trennen1->trigger();
         save(w, style, "main_getrennt");
         w->Verbinden1->trigger();
