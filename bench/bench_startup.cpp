@@ -4,6 +4,8 @@
 // window of the same size, shown and painted, plus one attach and detach of the same
 // database file. Leaves out: the process start, the first attach of the process (see
 // bench_fbapi FirstAttachOfAProcess), the hidden record windows and the event loop.
+// Two further floors show the engine's own share of the 10,000-item start: its sort of the
+// list with the German collation, fetching the first screen or every row.
 #include "mainwindow_data.h"
 
 #include "common/schema_db.h"
@@ -56,6 +58,47 @@ void BareWindowAndAttach(benchmark::State& state)
     }
 }
 BENCHMARK(BareWindowAndAttach)->Unit(benchmark::kMillisecond);
+
+// What the engine alone needs for the 10,000-item list of the start: the floor plus the
+// list's statement (sorted by description with the German collation) with the first 30 rows
+// fetched (a list that read only its first screen could not be faster), and with all rows.
+void sortedItems(benchmark::State& state, int fetchRows)
+{
+    const QString path = dbs().filled;
+    for (auto _ : state) {
+        fb::Connection conn;
+        conn.setDatabaseName(path);
+        conn.open();
+        QMainWindow w;
+        w.resize(1000, 620);
+        w.show();
+        {
+            fb::Transaction tra(&conn);
+            fb::Statement st(&conn, &tra);
+            st.prepare(QStringLiteral("SELECT * FROM PRUEFLINGE WHERE OBJEKTE_ID = 1 ORDER BY BEZEICHNUNG COLLATE DE_DE ASC, NUMMER ASC"));
+            st.execute();
+            int n = 0;
+            while ((fetchRows < 0 || n < fetchRows) && st.fetch()) {
+                benchmark::DoNotOptimize(st.value(0));
+                ++n;
+            }
+            tra.commit();
+        }
+        const QPixmap shot = w.grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+        conn.close();
+    }
+}
+void FloorWithFirstScreenOfSortedItems(benchmark::State& state)
+{
+    sortedItems(state, 30);
+}
+BENCHMARK(FloorWithFirstScreenOfSortedItems)->Unit(benchmark::kMillisecond);
+void FloorWithAllSortedItems(benchmark::State& state)
+{
+    sortedItems(state, -1);
+}
+BENCHMARK(FloorWithAllSortedItems)->Unit(benchmark::kMillisecond);
 
 // objekt: the stored object (0: none stored); rows: the test items the list must show.
 void start(benchmark::State& state, const QString& path, int objekt, int rows)
