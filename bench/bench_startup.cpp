@@ -42,27 +42,12 @@ Databases& dbs()
     return d;
 }
 
-void BareWindowAndAttach(benchmark::State& state)
-{
-    const QString path = dbs().filled;
-    for (auto _ : state) {
-        fb::Connection conn;
-        conn.setDatabaseName(path);
-        conn.open();
-        QMainWindow w;
-        w.resize(1000, 620);
-        w.show();
-        const QPixmap shot = w.grab();
-        benchmark::DoNotOptimize(shot.cacheKey());
-        conn.close();
-    }
-}
-BENCHMARK(BareWindowAndAttach)->Unit(benchmark::kMillisecond);
 
-// What the engine alone needs for the 10,000-item list of the start: the floor plus the
-// list's statement (sorted by description with the German collation) with the first 30 rows
-// fetched (a list that read only its first screen could not be faster), and with all rows.
-void sortedItems(benchmark::State& state, int fetchRows)
+// The floor: a bare window shown and painted plus one attach. With fetchRows, also what the
+// engine alone needs for the 10,000-item list of the start: the list's statement (sorted by
+// description with the German collation) with the first 30 rows fetched (a list that read
+// only its first screen could not be faster), or with all rows (-1).
+void floorWith(benchmark::State& state, int fetchRows)
 {
     const QString path = dbs().filled;
     for (auto _ : state) {
@@ -72,7 +57,7 @@ void sortedItems(benchmark::State& state, int fetchRows)
         QMainWindow w;
         w.resize(1000, 620);
         w.show();
-        {
+        if (fetchRows != 0) {
             fb::Transaction tra(&conn);
             fb::Statement st(&conn, &tra);
             st.prepare(QStringLiteral("SELECT * FROM PRUEFLINGE WHERE OBJEKTE_ID = 1 ORDER BY BEZEICHNUNG COLLATE DE_DE ASC, NUMMER ASC"));
@@ -89,14 +74,19 @@ void sortedItems(benchmark::State& state, int fetchRows)
         conn.close();
     }
 }
+void BareWindowAndAttach(benchmark::State& state)
+{
+    floorWith(state, 0);
+}
+BENCHMARK(BareWindowAndAttach)->Unit(benchmark::kMillisecond);
 void FloorWithFirstScreenOfSortedItems(benchmark::State& state)
 {
-    sortedItems(state, 30);
+    floorWith(state, 30);
 }
 BENCHMARK(FloorWithFirstScreenOfSortedItems)->Unit(benchmark::kMillisecond);
 void FloorWithAllSortedItems(benchmark::State& state)
 {
-    sortedItems(state, -1);
+    floorWith(state, -1);
 }
 BENCHMARK(FloorWithAllSortedItems)->Unit(benchmark::kMillisecond);
 

@@ -49,32 +49,29 @@ protected:
 
 TEST_F(Termination, RefusedShutdownLeavesTheNextSignalWorking)
 {
-    Refusing window(1);
-    window.show();
-    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    QTimer::singleShot(500, [&] {
-        EXPECT_EQ(window.asked, 1);
-        EXPECT_TRUE(window.isVisible());
-        ::raise(SIGHUP);
-    });
-    EXPECT_EQ(runUntilQuit(), 0);
-    EXPECT_EQ(window.asked, 2);
-}
-
-TEST_F(Termination, BurstOfSignalsAsksOnce)
-{
-    Refusing window(1);
-    window.show();
-    QTimer::singleShot(0, [] {
-        for (int i = 0; i < 5; ++i)
-            ::raise(SIGINT);
-    });
-    QTimer::singleShot(500, [&] {
-        EXPECT_EQ(window.asked, 1);
-        ::raise(SIGTERM);
-    });
-    EXPECT_EQ(runUntilQuit(), 0);
-    EXPECT_EQ(window.asked, 2);
+    // the first request is refused (unsaved input); the next signal asks again
+    const struct {
+        const char* name;
+        int first;      // the first request: this signal ...
+        int repeats;    // ... this many times at once (one request for a burst)
+        int second;
+    } cases[] = {{"once", SIGTERM, 1, SIGHUP}, {"burst", SIGINT, 5, SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Refusing window(1);
+        window.show();
+        QTimer::singleShot(0, [&c] {
+            for (int i = 0; i < c.repeats; ++i)
+                ::raise(c.first);
+        });
+        QTimer::singleShot(500, [&] {
+            EXPECT_EQ(window.asked, 1);
+            EXPECT_TRUE(window.isVisible());
+            ::raise(c.second);
+        });
+        EXPECT_EQ(runUntilQuit(), 0);
+        EXPECT_EQ(window.asked, 2);
+    }
 }
 
 TEST_F(Termination, SignalDuringAMessageBoxWaitsForItsAnswer)
