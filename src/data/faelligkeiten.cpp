@@ -1,0 +1,130 @@
+#include "data/faelligkeiten.h"
+
+#include "app/core/clock.h"
+
+using ds::FieldType;
+
+namespace {
+
+const char* const kDate = "dd.mm.yyyy";
+
+// The overall verdict of a measurement record: visual and functional check passed and no
+// judged value failed (a value without judgement does not count). NULL: never measured.
+const char* const kBestanden =
+    "CASE WHEN s.PRUEFLINGE_ID IS NULL THEN NULL"
+    " WHEN s.SICHTPRUEFUNG_BESTANDEN = 1 AND s.FUNKTIONSPRUEFUNG_BESTANDEN = 1"
+    " AND COALESCE(s.SCHUTZLEITWIDERSTAND_BESTANDEN, 1) = 1"
+    " AND COALESCE(s.ISOLATIONSPRUEFUNG_BESTANDEN, 1) = 1"
+    " AND COALESCE(s.ERSATZABLEITSTROM_BESTANDEN, 1) = 1"
+    " AND COALESCE(s.DIFFERENZSTROM_BESTANDEN, 1) = 1"
+    " AND COALESCE(s.BERUEHRUNGSTROM_BESTANDEN, 1) = 1 THEN 1 ELSE 0 END";
+
+} // namespace
+
+TFaelligkeiten::TFaelligkeiten(fb::Connection* connection, fb::Transaction* transaction, QObject* parent)
+    : QObject(parent), m_dset(std::make_unique<ds::DataSet>(QStringLiteral("dsetFaelligkeiten"), connection, transaction))
+{
+    ds::DataSet& d = *m_dset;
+    auto text = [&d](const char* name, int size) { d.addField(QString::fromLatin1(name), FieldType::Text).setSize(size); };
+    d.addField(QStringLiteral("KUNDE_ID"), FieldType::Integer);
+    text("KUNDE_NAME", 60);
+    text("KUNDE_NAME2", 60);
+    text("KUNDE_STRASSE", 60);
+    text("KUNDE_PLZORT", 61);
+    text("KUNDE_TELEFON", 30);
+    d.addField(QStringLiteral("OBJEKT_ID"), FieldType::Integer);
+    text("OBJEKT_NAME", 60);
+    text("OBJEKT_STRASSE", 60);
+    text("OBJEKT_PLZORT", 61);
+    d.addField(QStringLiteral("PRUEFLING_ID"), FieldType::Integer);
+    d.addField(QStringLiteral("NUMMER"), FieldType::Decimal).setScale(0);
+    text("BEZEICHNUNG", 50);
+    text("ORT", 50);
+    text("SCHUTZKLASSE", 10);
+    d.addField(QStringLiteral("PRUEFINTERVAL"), FieldType::Integer);
+    d.addField(QStringLiteral("LETZTE_PRUEFUNG"), FieldType::DateTime).setDisplayFormat(QString::fromLatin1(kDate));
+    d.addField(QStringLiteral("NAECHSTE_PRUEFUNG"), FieldType::DateTime).setDisplayFormat(QString::fromLatin1(kDate));
+    d.addField(QStringLiteral("BESTANDEN"), FieldType::Integer);
+    d.addField(QStringLiteral("ANZAHL_KUNDE"), FieldType::Integer);
+    d.addField(QStringLiteral("ANZAHL_OBJEKT"), FieldType::Integer);
+    d.addCalcField(QStringLiteral("NAECHSTE_ANZEIGE"), FieldType::Text).setSize(20);
+    d.addCalcField(QStringLiteral("ERGEBNIS"), FieldType::Text).setSize(20);
+    d.addCalcField(QStringLiteral("UEBERFAELLIG"), FieldType::Boolean).setBoolTexts(QStringLiteral("Ja"), QString());
+    d.addCalcField(QStringLiteral("STATUS"), FieldType::Text).setSize(20);
+    d.setAutoCommit(true);
+    d.onCalcFields = [this](ds::DataSet& ds) { calcFields(ds); };
+}
+
+TFaelligkeiten::~TFaelligkeiten() = default;
+
+QString TFaelligkeiten::selectSQL(bool einKunde, bool inaktive)
+{
+    QString sql = QStringLiteral(
+        "SELECT k.ID AS KUNDE_ID, k.NAME AS KUNDE_NAME, k.NAME2 AS KUNDE_NAME2, k.STRASSE AS KUNDE_STRASSE,"
+        " k.PLZ || ' ' || k.ORT AS KUNDE_PLZORT, k.TELEFON AS KUNDE_TELEFON,"
+        " o.ID AS OBJEKT_ID, o.NAME AS OBJEKT_NAME, o.STRASSE AS OBJEKT_STRASSE, o.PLZ || ' ' || o.ORT AS OBJEKT_PLZORT,"
+        " l.ID AS PRUEFLING_ID, l.NUMMER, l.BEZEICHNUNG, l.ORT, l.SCHUTZKLASSE, l.PRUEFINTERVAL,"
+        " s.PRUEFDATUM AS LETZTE_PRUEFUNG, DATEADD(MONTH, l.PRUEFINTERVAL, s.PRUEFDATUM) AS NAECHSTE_PRUEFUNG, ");
+    sql += QString::fromLatin1(kBestanden);
+    sql += QStringLiteral(
+        " AS BESTANDEN,"
+        " COUNT(*) OVER (PARTITION BY k.ID) AS ANZAHL_KUNDE, COUNT(*) OVER (PARTITION BY o.ID) AS ANZAHL_OBJEKT"
+        " FROM PRUEFLINGE l"
+        " JOIN OBJEKTE o ON o.ID = l.OBJEKTE_ID"
+        " JOIN KUNDEN k ON k.ID = o.KUNDEN_ID"
+        // the latest measurement; of two on the same moment the later inspection
+        " LEFT JOIN PRUEFSCHRITTE s ON s.PRUEFLINGE_ID = l.ID AND s.PRUEFUNGEN_ID ="
+        " (SELECT FIRST 1 x.PRUEFUNGEN_ID FROM PRUEFSCHRITTE x WHERE x.PRUEFLINGE_ID = l.ID"
+        " ORDER BY x.PRUEFDATUM DESC, x.PRUEFUNGEN_ID DESC)"
+        " WHERE (s.PRUEFLINGE_ID IS NULL OR CAST(DATEADD(MONTH, l.PRUEFINTERVAL, s.PRUEFDATUM) AS DATE) <= CAST(:BIS AS DATE))");
+    if (einKunde)
+        sql += QStringLiteral(" AND k.ID = :KUNDE_ID");
+    if (!inaktive)
+        sql += QStringLiteral(" AND k.AKTIV = 1 AND o.AKTIV = 1");
+    sql += QStringLiteral(
+        " ORDER BY k.NAME COLLATE DE_DE, k.ID, o.NAME COLLATE DE_DE, o.ID,"
+        " IIF(s.PRUEFLINGE_ID IS NULL, 0, 1), DATEADD(MONTH, l.PRUEFINTERVAL, s.PRUEFDATUM), l.NUMMER, l.ID");
+    return sql;
+}
+
+QDate TFaelligkeiten::defaultBis(const QDate& today)
+{
+    const QDate next = today.addMonths(1);
+    return QDate(next.year(), next.month(), next.daysInMonth());
+}
+
+QString TFaelligkeiten::ergebnisText(const fb::Value& bestanden)
+{
+    if (bestanden.isNull())
+        return QString();
+    return bestanden.toInt64() != 0 ? QStringLiteral("Bestanden") : QStringLiteral("Nicht bestanden");
+}
+
+void TFaelligkeiten::open(const Filter& filter)
+{
+    ds::DataSet& d = *m_dset;
+    d.close();
+    m_filter = filter;
+    m_today = Clock::today();
+    d.setSelectSQL(selectSQL(filter.kundeId.has_value(), filter.inaktive));
+    d.setParam(QStringLiteral("BIS"), fb::Value(fb::wallClock(filter.bis)));
+    if (filter.kundeId)
+        d.setParam(QStringLiteral("KUNDE_ID"), fb::Value(*filter.kundeId));
+    d.open();
+}
+
+void TFaelligkeiten::close()
+{
+    m_dset->close();
+}
+
+void TFaelligkeiten::calcFields(ds::DataSet& d)
+{
+    const fb::Value next = d.field(NAECHSTE_PRUEFUNG).value();
+    const bool nie = next.isNull();
+    const bool ueberfaellig = nie || next.toDateTime().date() < m_today;
+    d.field(NAECHSTE_ANZEIGE).setValue(nie ? nieGeprueft() : d.field(NAECHSTE_PRUEFUNG).displayText());
+    d.field(ERGEBNIS).setValue(ergebnisText(d.field(BESTANDEN).value()));
+    d.field(UEBERFAELLIG).setValue(fb::Value::fromBool(ueberfaellig));
+    d.field(STATUS).setValue(nie ? nieGeprueft() : ueberfaellig ? QStringLiteral("überfällig") : QStringLiteral("fällig"));
+}
