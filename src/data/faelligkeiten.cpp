@@ -51,6 +51,9 @@ TFaelligkeiten::TFaelligkeiten(fb::Connection* connection, fb::Transaction* tran
     d.addCalcField(QStringLiteral("ERGEBNIS"), FieldType::Text).setSize(20);
     d.addCalcField(QStringLiteral("UEBERFAELLIG"), FieldType::Boolean).setBoolTexts(QStringLiteral("Ja"), QString());
     d.addCalcField(QStringLiteral("STATUS"), FieldType::Text).setSize(20);
+    // the heading of the printed list: the chosen day and the day it was made
+    d.addCalcField(QStringLiteral("FAELLIG_BIS"), FieldType::Text).setSize(10);
+    d.addCalcField(QStringLiteral("STAND"), FieldType::Text).setSize(10);
     d.setAutoCommit(true);
     d.onCalcFields = [this](ds::DataSet& ds) { calcFields(ds); };
 }
@@ -127,4 +130,6 @@ void TFaelligkeiten::calcFields(ds::DataSet& d)
     d.field(ERGEBNIS).setValue(ergebnisText(d.field(BESTANDEN).value()));
     d.field(UEBERFAELLIG).setValue(fb::Value::fromBool(ueberfaellig));
     d.field(STATUS).setValue(nie ? nieGeprueft() : ueberfaellig ? QStringLiteral("überfällig") : QStringLiteral("fällig"));
+    d.field(FAELLIG_BIS).setValue(m_filter.bis.toString(QStringLiteral("dd.MM.yyyy")));
+    d.field(STAND).setValue(m_today.toString(QStringLiteral("dd.MM.yyyy")));
 }

@@ -14,6 +14,7 @@
 #include "ui/controls/errorbox.h"
 #include "ui/frmdlgmaster.h"
 #include "ui/frmdlgsettingprueflinge.h"
+#include "ui/frmfaelligkeiten.h"
 #include "ui/frmmessobjekt.h"
 #include "ui/frmmessung.h"
 #include "ui/styles.h"
@@ -128,6 +129,7 @@ void TfrmMain::createMenus()
     N1 = addSeparator(Bearbeiten1, "N1");
     Auftragnehmer1 = addItem(Bearbeiten1, "Auftragnehmer1", QStringLiteral("Auftragnehmer"));
     AktuellenBerichterzeugen1 = addItem(Bearbeiten1, "AktuellenBerichterzeugen1", QStringLiteral("Berichte"));
+    Faelligkeiten1 = addItem(Bearbeiten1, "Faelligkeiten1", QStringLiteral("Fälligkeiten"));
 
     Ansicht1 = bar->addMenu(QStringLiteral("Ansicht"));
     Ansicht1->setObjectName(QStringLiteral("Ansicht1"));
@@ -164,6 +166,7 @@ void TfrmMain::createMenus()
     connect(Prfungen1, &QAction::triggered, this, &TfrmMain::Prfungen1Click);
     connect(Auftragnehmer1, &QAction::triggered, this, &TfrmMain::Auftragnehmer1Click);
     connect(AktuellenBerichterzeugen1, &QAction::triggered, this, &TfrmMain::AktuellenBerichterzeugen1Click);
+    connect(Faelligkeiten1, &QAction::triggered, this, &TfrmMain::Faelligkeiten1Click);
     connect(Prflinge1, &QAction::triggered, this, &TfrmMain::Prflinge1Click);
     connect(Verbindung1, &QAction::triggered, this, &TfrmMain::Verbindung1Click);
     connect(Neu1, &QAction::triggered, this, &TfrmMain::Neu1Click);
@@ -1144,6 +1147,76 @@ void TfrmMain::editLocateKeyPress(char& key)
 void TfrmMain::btnBerichtErzeugenClick()
 {
     showBericht(0);
+}
+
+// One due-date window, kept while the main window lives; it goes to items through here.
+void TfrmMain::Faelligkeiten1Click()
+{
+    auto* w = findChild<TfrmFaelligkeiten*>();
+    if (!w) {
+        w = new TfrmFaelligkeiten(this);
+        w->onGoto = [this](int k, int o, int p) { return gotoPruefling(k, o, p); };
+    }
+    w->showInFront();
+}
+
+bool TfrmMain::gotoPruefling(int kundeId, int objektId, int prueflingId)
+{
+    if (!frmDM || !frmDM->Database.isOpen())
+        return false;
+    bool found = false;
+    const bool done = runGuarded(this, [&] {
+        // what is being edited belongs to the object on screen and is saved first
+        saveEditing();
+        for (ds::DataSet* d : {frmDM->dsetKunden, frmDM->dsetObjekte})
+            if (d && d->isActive())
+                d->settleEditing();
+        const bool moved = selectedKundeId() != kundeId || selectedObjektId() != objektId;
+        if (selectedKundeId() != kundeId) {
+            selectCbKunden(kundeId);
+            if (selectedKundeId() != kundeId) {
+                fillCbKunden(); // a customer added since the list was filled
+                selectCbKunden(kundeId);
+            }
+            if (selectedKundeId() != kundeId)
+                return;
+            locateKunde();
+            m_restoring = true; // the chosen object's items are read once, below
+            fillCbObjekte();
+            m_restoring = false;
+        }
+        if (selectedObjektId() != objektId) {
+            selectCbObjekte(objektId);
+            if (selectedObjektId() != objektId) {
+                m_restoring = true; // an object added since the list was filled
+                fillCbObjekte();
+                m_restoring = false;
+                selectCbObjekte(objektId);
+            }
+        }
+        if (selectedObjektId() != objektId)
+            return;
+        ds::DataSet* items = frmDM->dsetPrueflinge;
+        if (moved || !items->isActive()) {
+            locateObjekt();
+            fillCbPruefungen();
+            showPrueflinge();
+        }
+        found = items->locate(QStringLiteral("ID"), fb::Value(prueflingId));
+    });
+    m_restoring = false;
+    updateHints();
+    if (!done)
+        return false;
+    if (!found) {
+        dialogs().message(this, QStringLiteral("Der Prüfling ist nicht mehr vorhanden. Bitte die Liste aktualisieren."),
+                          QString(), IDialogs::Information);
+        return false;
+    }
+    raise();
+    activateWindow();
+    gridPrueflinge->setFocus();
+    return true;
 }
 
 // The report window comes with the report engine.

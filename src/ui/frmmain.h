@@ -45,6 +45,7 @@ public:
     QAction* N1;
     QAction* Auftragnehmer1;
     QAction* AktuellenBerichterzeugen1;
+    QAction* Faelligkeiten1;
     QMenu* Ansicht1;
     QMenu* Einstellungen1;
     QAction* Prflinge1;
@@ -159,6 +160,10 @@ public:
     // The report window: 0 for the current measurement, 1 for whole inspections.
     virtual void showBericht(int mode);
 
+    // Chooses customer and object in the lists and makes the test item current; false
+    // (after a message) when one of them no longer exists or edited data cannot be saved.
+    bool gotoPruefling(int kundeId, int objektId, int prueflingId);
+
     // The help page's address and the way it is opened; tests replace the opener.
     static QUrl helpUrl();
     using UrlOpener = std::function<void(const QUrl&)>;
@@ -171,6 +176,7 @@ public slots:
     void Prfungen1Click();
     void Auftragnehmer1Click();
     void AktuellenBerichterzeugen1Click();
+    void Faelligkeiten1Click();
     void Ansicht1Click(QAction* sender);
     void Prflinge1Click();
     void Verbindung1Click();

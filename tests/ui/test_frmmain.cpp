@@ -127,7 +127,7 @@ TEST_F(MainWindow, MenuBarHasTheItemsInOrderWithoutShortcuts)
     EXPECT_EQ(w->objectName(), QStringLiteral("frmMain"));
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"Datei", {"Ende"}},
-        {"Bearbeiten", {"Kunden", "Objekte", "Prüfungen", "-", "Auftragnehmer", "Berichte"}},
+        {"Bearbeiten", {"Kunden", "Objekte", "Prüfungen", "-", "Auftragnehmer", "Berichte", "Fälligkeiten"}},
         {"Ansicht", {"Windows", "Onyx Blue", "Silver", "Wedgewood Light"}},
         {"Einstellungen", {"Prüflinge"}},
         {"Datenbank", {"Verbindung", "Neu", "-", "Verbinden", "Trennen", "-", "Backup"}},

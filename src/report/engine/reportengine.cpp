@@ -66,6 +66,14 @@ public:
             m_detail = dataSet(r.detail.connection, r.detail.items.empty() ? 0 : r.detail.items.front().sourceLine);
         for (const Band* b : {&r.pageHeader, &r.pageFooter, &r.columnHeader, &r.detail, &r.noData})
             resolve(*b);
+        for (const Band& g : r.groupHeaders) {
+            resolve(g);
+            const int line = g.items.empty() ? 0 : g.items.front().sourceLine;
+            const ds::Field* key = m_detail ? m_detail->findField(g.groupField) : nullptr;
+            if (!key)
+                fail(line, QStringLiteral("Die Datenverbindung „%1“ hat kein Feld „%2“.").arg(r.detail.connection, g.groupField));
+            m_groupKeys.push_back(key);
+        }
     }
 
     int rowCount() const { return m_detail && m_detail->isActive() ? m_detail->recordCount() : 0; }
@@ -98,23 +106,46 @@ public:
             sink.end(page);
         };
 
-        if (m_painting && rows > 0)
+        // Group headers need the rows' values for the page breaks too, not only for painting.
+        const size_t groups = r.groupHeaders.size();
+        const bool move = m_painting || groups > 0;
+        std::vector<fb::Value> keys(groups);
+        if (move && rows > 0)
             m_detail->first();
         startPage();
         if (rows == 0)
             paintBand(p, r.noData, y, page);
         for (int i = 0; i < rows && !sink.stopped(); ++i) {
+            if (i > 0 && move)
+                m_detail->next();
+            // the outermost group that begins with this row; the ones inside it begin too
+            size_t begins = groups;
+            for (size_t g = 0; g < groups; ++g) {
+                fb::Value v = m_groupKeys[g]->value();
+                if (begins == groups && (i == 0 || v != keys[g]))
+                    begins = g;
+                keys[g] = std::move(v);
+            }
+            double need = r.detail.height;
+            for (size_t g = begins; g < groups; ++g)
+                need += r.groupHeaders[g].height;
+            if (i > 0 && (r.detail.newPagePerRow || y + need > bottom + 1e-6)) {
+                endPage();
+                startPage();
+                // a group going on from the page before shows its header again
+                for (size_t g = 0; g < begins; ++g) {
+                    if (r.groupHeaders[g].repeat) {
+                        paintBand(p, r.groupHeaders[g], y, page);
+                        y += r.groupHeaders[g].height;
+                    }
+                }
+            }
+            for (size_t g = begins; g < groups; ++g) {
+                paintBand(p, r.groupHeaders[g], y, page);
+                y += r.groupHeaders[g].height;
+            }
             paintBand(p, r.detail, y, page);
             y += r.detail.height;
-            if (i + 1 < rows) {
-                const bool breakHere = r.detail.newPagePerRow || y + r.detail.height > bottom + 1e-6;
-                if (breakHere)
-                    endPage();
-                if (m_painting)
-                    m_detail->next();
-                if (breakHere)
-                    startPage();
-            }
         }
         endPage();
         return page;
@@ -321,6 +352,7 @@ private:
     const ReportConnections* m_conns;
     QSizeF m_page;
     ds::DataSet* m_detail = nullptr;
+    std::vector<const ds::Field*> m_groupKeys;
     bool m_painting = false;
     int m_pageCount = 0;
 

@@ -143,7 +143,16 @@ private:
                 band = &r.detail;
             else if (n == QLatin1String("no-data"))
                 band = &r.noData;
-            else
+            else if (n == QLatin1String("group-header")) {
+                Band group;
+                group.groupField = attr("field");
+                if (group.groupField.isEmpty())
+                    fail(QStringLiteral("<group-header> braucht ein Feld (field)."));
+                group.repeat = flag("repeat", false);
+                readBand(group, false);
+                r.groupHeaders.push_back(std::move(group));
+                continue;
+            } else
                 unknownElement();
             if (band->present)
                 fail(QStringLiteral("Der Bereich <%1> ist doppelt vorhanden.").arg(n.toString()));

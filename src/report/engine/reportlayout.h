@@ -1,8 +1,9 @@
 #pragma once
 // The report layout file: our own XML, one file with several named reports. Each report
 // has a page size and orientation and up to five bands: page header and page footer on
-// every page, a column header above the rows on every page, a detail band per row of a
-// named data connection and a band printed instead of the rows when there are none.
+// every page, a column header above the rows on every page, group headers where a field's
+// value changes, a detail band per row of a named data connection and a band printed
+// instead of the rows when there are none.
 // Positions and sizes are in millimetres from the band's top left corner.
 #include <QColor>
 #include <QImage>
@@ -75,6 +76,11 @@ struct Band {
     double height = 0;
     QString connection;
     bool newPagePerRow = false;
+    // A group header: printed before the first row of each run of rows with the same
+    // value of this field of the detail's connection; `repeat` prints it again at the top
+    // of a page that continues the group.
+    QString groupField;
+    bool repeat = false;
     std::vector<Item> items;
 };
 
@@ -86,6 +92,7 @@ struct Report {
     QString family = QStringLiteral("DejaVu Sans");
     double size = 9;
     Band pageHeader, pageFooter, columnHeader, detail, noData;
+    std::vector<Band> groupHeaders; // outermost first
 };
 
 struct Layout {
