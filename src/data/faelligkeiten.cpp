@@ -54,6 +54,9 @@ TFaelligkeiten::TFaelligkeiten(fb::Connection* connection, fb::Transaction* tran
     // the heading of the printed list: the chosen day and the day it was made
     d.addCalcField(QStringLiteral("FAELLIG_BIS"), FieldType::Text).setSize(10);
     d.addCalcField(QStringLiteral("STAND"), FieldType::Text).setSize(10);
+    // addresses on one line, without the commas of parts that are missing
+    d.addCalcField(QStringLiteral("KUNDE_ANSCHRIFT"), FieldType::Text).setSize(200);
+    d.addCalcField(QStringLiteral("OBJEKT_ANSCHRIFT"), FieldType::Text).setSize(200);
     d.setAutoCommit(true);
     d.onCalcFields = [this](ds::DataSet& ds) { calcFields(ds); };
 }
@@ -132,4 +135,15 @@ void TFaelligkeiten::calcFields(ds::DataSet& d)
     d.field(STATUS).setValue(nie ? nieGeprueft() : ueberfaellig ? QStringLiteral("überfällig") : QStringLiteral("fällig"));
     d.field(FAELLIG_BIS).setValue(m_filter.bis.toString(QStringLiteral("dd.MM.yyyy")));
     d.field(STAND).setValue(m_today.toString(QStringLiteral("dd.MM.yyyy")));
+    auto joined = [&d](std::initializer_list<int> fields) {
+        QStringList parts;
+        for (int f : fields) {
+            const QString t = d.field(f).value().toString().trimmed();
+            if (!t.isEmpty())
+                parts << t;
+        }
+        return parts.join(QStringLiteral(", "));
+    };
+    d.field(KUNDE_ANSCHRIFT).setValue(joined({KUNDE_NAME2, KUNDE_STRASSE, KUNDE_PLZORT}));
+    d.field(OBJEKT_ANSCHRIFT).setValue(joined({OBJEKT_STRASSE, OBJEKT_PLZORT}));
 }

@@ -287,7 +287,7 @@ TfrmFaelligkeiten::TfrmFaelligkeiten(QWidget* parent) : QDialog(parent)
     gridFaelligkeiten->horizontalHeader()->setHighlightSections(false);
     gridFaelligkeiten->setSortingEnabled(true);
     gridFaelligkeiten->sortByColumn(FaelligkeitenModel::Naechste, Qt::AscendingOrder);
-    const int widths[FaelligkeitenModel::ColumnCount] = {170, 140, 60, 170, 120, 80, 60, 100, 110, 110};
+    const int widths[FaelligkeitenModel::ColumnCount] = {150, 115, 62, 150, 100, 88, 62, 105, 120, 110};
     for (int c = 0; c < FaelligkeitenModel::ColumnCount; ++c)
         gridFaelligkeiten->setColumnWidth(c, widths[c]);
     gridFaelligkeiten->horizontalHeader()->setStretchLastSection(true);

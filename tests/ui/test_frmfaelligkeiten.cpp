@@ -288,9 +288,61 @@ TEST_F(Faelligkeiten, Screenshots)
     if (dir.isEmpty())
         GTEST_SKIP() << "OHMVISTA_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
-    addItems(40);
     TfrmFaelligkeiten* f = open();
     ASSERT_NE(f, nullptr);
+    // a realistic office: several customers with addresses, objects and measured items
+    {
+        fb::Statement st(&dm->Database, &dm->Transaction);
+        auto run = [&st](const QString& sql) {
+            st.prepare(sql);
+            st.execute();
+        };
+        const char* kunden[] = {"Stadtwerke Neustadt", "Kita Sonnenschein e. V.", "Hotel Zur Post GmbH", "Dr. med. Özdemir",
+                                "Schreinerei Bäumler"};
+        const char* objekte[] = {"Verwaltung", "Werkhof", "Küche", "Praxisräume"};
+        const char* geraete[] = {"Wasserkocher", "Kaffeevollautomat", "Staubsauger", "Monitor 27\"", "Verlängerung 10 m",
+                                 "Mehrfachsteckdose", "Bohrhammer", "Kühlschrank", "Laserdrucker", "Heizlüfter"};
+        int item = 7000, pruefung = 700;
+        for (int k = 0; k < 5; ++k) {
+            run(QStringLiteral("INSERT INTO KUNDEN (ID, AKTIV, NAME, STRASSE, PLZ, ORT, TELEFON) VALUES (%1, 1, '%2', 'Am Markt %3', '71100', 'Neustadt', '07123 4567-%3')")
+                    .arg(60 + k)
+                    .arg(QString::fromUtf8(kunden[k]))
+                    .arg(k + 1));
+            for (int o = 0; o < 2; ++o) {
+                const int oid = 600 + k * 10 + o;
+                run(QStringLiteral("INSERT INTO OBJEKTE (ID, AKTIV, NAME, STRASSE, PLZ, ORT, KUNDEN_ID) VALUES (%1, 1, '%2', 'Ringstraße %3', '71100', 'Neustadt', %4)")
+                        .arg(oid)
+                        .arg(QString::fromUtf8(objekte[(k + o) % 4]))
+                        .arg(oid % 50)
+                        .arg(60 + k));
+                run(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) "
+                                   "VALUES (%1, 'Prüfung 2024', '2024-06-01', '2025-06-01', 'Meier', 'S', 'G', %2)")
+                        .arg(++pruefung)
+                        .arg(oid));
+                for (int i = 0; i < 6 + k; ++i) {
+                    ++item;
+                    run(QStringLiteral("INSERT INTO PRUEFLINGE (ID, BEZEICHNUNG, NUMMER, SCHUTZKLASSE, ORT, PRUEFINTERVAL, OBJEKTE_ID) "
+                                       "VALUES (%1, '%2', %3, '%4', 'Raum %5', %6, %7)")
+                            .arg(item)
+                            .arg(QString::fromUtf8(geraete[(item + k) % 10]))
+                            .arg(i + 1)
+                            .arg(QStringLiteral("I,II,III").split(QLatin1Char(','))[item % 3])
+                            .arg(100 + i)
+                            .arg(i % 3 == 0 ? 6 : 12)
+                            .arg(oid));
+                    if (i % 5 != 4)
+                        run(QStringLiteral("INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SICHTPRUEFUNG_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN) "
+                                           "VALUES (%1, %2, '%3', %4, 1)")
+                                .arg(item)
+                                .arg(pruefung)
+                                .arg(QDate(2024, 6, 1).addDays((item * 37) % 300).toString(Qt::ISODate))
+                                .arg(item % 7 == 0 ? 0 : 1));
+                }
+            }
+        }
+        dm->Transaction.commitRetaining();
+    }
+    f->fillCbKunde();
     f->dtBis->setDate(QDate(2025, 9, 30));
     f->btnAktualisieren->click();
     QApplication::processEvents();
