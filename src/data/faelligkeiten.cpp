@@ -9,15 +9,14 @@ namespace {
 const char* const kDate = "dd.mm.yyyy";
 
 // The overall verdict of a measurement record: visual and functional check passed and no
-// judged value failed (a value without judgement does not count). NULL: never measured.
+// judged value failed (a value without judgement does not count).
 const char* const kBestanden =
-    "CASE WHEN s.PRUEFLINGE_ID IS NULL THEN NULL"
-    " WHEN s.SICHTPRUEFUNG_BESTANDEN = 1 AND s.FUNKTIONSPRUEFUNG_BESTANDEN = 1"
+    "IIF(s.SICHTPRUEFUNG_BESTANDEN = 1 AND s.FUNKTIONSPRUEFUNG_BESTANDEN = 1"
     " AND COALESCE(s.SCHUTZLEITWIDERSTAND_BESTANDEN, 1) = 1"
     " AND COALESCE(s.ISOLATIONSPRUEFUNG_BESTANDEN, 1) = 1"
     " AND COALESCE(s.ERSATZABLEITSTROM_BESTANDEN, 1) = 1"
     " AND COALESCE(s.DIFFERENZSTROM_BESTANDEN, 1) = 1"
-    " AND COALESCE(s.BERUEHRUNGSTROM_BESTANDEN, 1) = 1 THEN 1 ELSE 0 END";
+    " AND COALESCE(s.BERUEHRUNGSTROM_BESTANDEN, 1) = 1, 1, 0)";
 
 } // namespace
 
@@ -45,8 +44,6 @@ TFaelligkeiten::TFaelligkeiten(fb::Connection* connection, fb::Transaction* tran
     d.addField(QStringLiteral("LETZTE_PRUEFUNG"), FieldType::DateTime).setDisplayFormat(QString::fromLatin1(kDate));
     d.addField(QStringLiteral("NAECHSTE_PRUEFUNG"), FieldType::DateTime).setDisplayFormat(QString::fromLatin1(kDate));
     d.addField(QStringLiteral("BESTANDEN"), FieldType::Integer);
-    d.addField(QStringLiteral("ANZAHL_KUNDE"), FieldType::Integer);
-    d.addField(QStringLiteral("ANZAHL_OBJEKT"), FieldType::Integer);
     d.addCalcField(QStringLiteral("NAECHSTE_ANZEIGE"), FieldType::Text).setSize(20);
     d.addCalcField(QStringLiteral("ERGEBNIS"), FieldType::Text).setSize(20);
     d.addCalcField(QStringLiteral("UEBERFAELLIG"), FieldType::Boolean).setBoolTexts(QStringLiteral("Ja"), QString());
@@ -65,31 +62,34 @@ TFaelligkeiten::~TFaelligkeiten() = default;
 
 QString TFaelligkeiten::selectSQL(bool einKunde, bool inaktive)
 {
+    // One pass over the measurements per item: the latest date, and the verdict of the
+    // latest measurement carried in the lowest bit of a key that orders by time (of two
+    // at the same moment the passed one counts). A correlated "latest row" lookup per item
+    // costs several times as much on large files.
     QString sql = QStringLiteral(
         "SELECT k.ID AS KUNDE_ID, k.NAME AS KUNDE_NAME, k.NAME2 AS KUNDE_NAME2, k.STRASSE AS KUNDE_STRASSE,"
         " k.PLZ || ' ' || k.ORT AS KUNDE_PLZORT, k.TELEFON AS KUNDE_TELEFON,"
         " o.ID AS OBJEKT_ID, o.NAME AS OBJEKT_NAME, o.STRASSE AS OBJEKT_STRASSE, o.PLZ || ' ' || o.ORT AS OBJEKT_PLZORT,"
         " l.ID AS PRUEFLING_ID, l.NUMMER, l.BEZEICHNUNG, l.ORT, l.SCHUTZKLASSE, l.PRUEFINTERVAL,"
-        " s.PRUEFDATUM AS LETZTE_PRUEFUNG, DATEADD(MONTH, l.PRUEFINTERVAL, s.PRUEFDATUM) AS NAECHSTE_PRUEFUNG, ");
+        " a.D AS LETZTE_PRUEFUNG, DATEADD(MONTH, l.PRUEFINTERVAL, a.D) AS NAECHSTE_PRUEFUNG,"
+        " IIF(a.D IS NULL, NULL, MOD(a.K, 2)) AS BESTANDEN"
+        " FROM (SELECT l.ID AS PID, MAX(s.PRUEFDATUM) AS D,"
+        " MAX(DATEDIFF(MILLISECOND FROM TIMESTAMP '1900-01-01 00:00' TO s.PRUEFDATUM) * 2 + ");
     sql += QString::fromLatin1(kBestanden);
+    sql += QStringLiteral(") AS K FROM PRUEFLINGE l");
+    if (einKunde)
+        sql += QStringLiteral(" JOIN OBJEKTE x ON x.ID = l.OBJEKTE_ID AND x.KUNDEN_ID = :KUNDE_ID");
     sql += QStringLiteral(
-        " AS BESTANDEN,"
-        " COUNT(*) OVER (PARTITION BY k.ID) AS ANZAHL_KUNDE, COUNT(*) OVER (PARTITION BY o.ID) AS ANZAHL_OBJEKT"
-        " FROM PRUEFLINGE l"
+        " LEFT JOIN PRUEFSCHRITTE s ON s.PRUEFLINGE_ID = l.ID GROUP BY l.ID) a"
+        " JOIN PRUEFLINGE l ON l.ID = a.PID"
         " JOIN OBJEKTE o ON o.ID = l.OBJEKTE_ID"
         " JOIN KUNDEN k ON k.ID = o.KUNDEN_ID"
-        // the latest measurement; of two on the same moment the later inspection
-        " LEFT JOIN PRUEFSCHRITTE s ON s.PRUEFLINGE_ID = l.ID AND s.PRUEFUNGEN_ID ="
-        " (SELECT FIRST 1 x.PRUEFUNGEN_ID FROM PRUEFSCHRITTE x WHERE x.PRUEFLINGE_ID = l.ID"
-        " ORDER BY x.PRUEFDATUM DESC, x.PRUEFUNGEN_ID DESC)"
-        " WHERE (s.PRUEFLINGE_ID IS NULL OR CAST(DATEADD(MONTH, l.PRUEFINTERVAL, s.PRUEFDATUM) AS DATE) <= CAST(:BIS AS DATE))");
-    if (einKunde)
-        sql += QStringLiteral(" AND k.ID = :KUNDE_ID");
+        " WHERE (a.D IS NULL OR CAST(DATEADD(MONTH, l.PRUEFINTERVAL, a.D) AS DATE) <= CAST(:BIS AS DATE))");
     if (!inaktive)
         sql += QStringLiteral(" AND k.AKTIV = 1 AND o.AKTIV = 1");
     sql += QStringLiteral(
         " ORDER BY k.NAME COLLATE DE_DE, k.ID, o.NAME COLLATE DE_DE, o.ID,"
-        " IIF(s.PRUEFLINGE_ID IS NULL, 0, 1), DATEADD(MONTH, l.PRUEFINTERVAL, s.PRUEFDATUM), l.NUMMER, l.ID");
+        " IIF(a.D IS NULL, 0, 1), DATEADD(MONTH, l.PRUEFINTERVAL, a.D), l.NUMMER, l.ID");
     return sql;
 }
 

@@ -199,10 +199,9 @@ TEST_F(Faelligkeiten, GroupsByCustomerAndObjectAndFiltersThem)
     list->open({QDate(2027, 1, 31), std::nullopt, false});
     QStringList order;
     for (d.first(); !d.eof(); d.next())
-        order << d.field(TFaelligkeiten::KUNDE_NAME).asString() + QLatin1Char('/') + d.field(TFaelligkeiten::OBJEKT_NAME).asString() + QLatin1Char(' ')
-                     + d.field(TFaelligkeiten::ANZAHL_KUNDE).asString() + QLatin1Char(' ') + d.field(TFaelligkeiten::ANZAHL_OBJEKT).asString();
-    EXPECT_EQ(order, QStringList({"Ärzte am Markt/Praxis 2 2", "Ärzte am Markt/Praxis 2 2", "Zimmer AG/Büro 4 2", "Zimmer AG/Büro 4 2",
-                                  "Zimmer AG/Lager 4 2", "Zimmer AG/Lager 4 2"}));
+        order << d.field(TFaelligkeiten::KUNDE_NAME).asString() + QLatin1Char('/') + d.field(TFaelligkeiten::OBJEKT_NAME).asString();
+    EXPECT_EQ(order, QStringList({"Ärzte am Markt/Praxis", "Ärzte am Markt/Praxis", "Zimmer AG/Büro", "Zimmer AG/Büro", "Zimmer AG/Lager",
+                                  "Zimmer AG/Lager"}));
 
     list->open({QDate(2027, 1, 31), 2, false});
     EXPECT_EQ(d.recordCount(), 2);
@@ -214,7 +213,8 @@ TEST_F(Faelligkeiten, GroupsByCustomerAndObjectAndFiltersThem)
     EXPECT_TRUE(d.isEmpty());
 }
 
-// Two measurements at the same moment (two inspections on one visit) give one row.
+// Two measurements at the same moment (two inspections on one visit) give one row; the
+// passed one counts.
 TEST_F(Faelligkeiten, OneRowPerItemEvenWithMeasurementsAtTheSameMoment)
 {
     kunde(1, "K");

@@ -110,6 +110,15 @@ public:
         const size_t groups = r.groupHeaders.size();
         const bool move = m_painting || groups > 0;
         std::vector<fb::Value> keys(groups);
+        std::vector<int> groupNo(groups, -1);
+        if (!m_painting)
+            m_groupCounts.assign(groups, {});
+        auto paintGroup = [&](size_t g) {
+            const std::vector<int>& counts = m_groupCounts[g];
+            m_groupCount = groupNo[g] >= 0 && size_t(groupNo[g]) < counts.size() ? counts[size_t(groupNo[g])] : 0;
+            paintBand(p, r.groupHeaders[g], y, page);
+            y += r.groupHeaders[g].height;
+        };
         if (move && rows > 0)
             m_detail->first();
         startPage();
@@ -125,6 +134,14 @@ public:
                 if (begins == groups && (i == 0 || v != keys[g]))
                     begins = g;
                 keys[g] = std::move(v);
+                // the first pass counts each group's rows for {count} in its header
+                if (g >= begins) {
+                    ++groupNo[g];
+                    if (!m_painting)
+                        m_groupCounts[g].push_back(0);
+                }
+                if (!m_painting)
+                    ++m_groupCounts[g].back();
             }
             double need = r.detail.height;
             for (size_t g = begins; g < groups; ++g)
@@ -133,17 +150,12 @@ public:
                 endPage();
                 startPage();
                 // a group going on from the page before shows its header again
-                for (size_t g = 0; g < begins; ++g) {
-                    if (r.groupHeaders[g].repeat) {
-                        paintBand(p, r.groupHeaders[g], y, page);
-                        y += r.groupHeaders[g].height;
-                    }
-                }
+                for (size_t g = 0; g < begins; ++g)
+                    if (r.groupHeaders[g].repeat)
+                        paintGroup(g);
             }
-            for (size_t g = begins; g < groups; ++g) {
-                paintBand(p, r.groupHeaders[g], y, page);
-                y += r.groupHeaders[g].height;
-            }
+            for (size_t g = begins; g < groups; ++g)
+                paintGroup(g);
             paintBand(p, r.detail, y, page);
             y += r.detail.height;
         }
@@ -207,6 +219,8 @@ private:
             return QString::number(page);
         case Segment::PageCount:
             return QString::number(m_pageCount);
+        case Segment::GroupCount:
+            return QString::number(m_groupCount);
         case Segment::FieldRef:
             return s.resolved ? s.resolved->displayText() : QString();
         }
@@ -353,6 +367,8 @@ private:
     QSizeF m_page;
     ds::DataSet* m_detail = nullptr;
     std::vector<const ds::Field*> m_groupKeys;
+    std::vector<std::vector<int>> m_groupCounts; // rows of each group, per level, in order
+    int m_groupCount = 0;                        // of the group header being painted
     bool m_painting = false;
     int m_pageCount = 0;
 

@@ -277,6 +277,10 @@ private:
             s.kind = Segment::PageCount;
             return s;
         }
+        if (ref == QLatin1String("count")) {
+            s.kind = Segment::GroupCount;
+            return s;
+        }
         s.kind = Segment::FieldRef;
         const int dot = ref.indexOf(QLatin1Char('.'));
         if (dot >= 0) {

@@ -33,10 +33,10 @@ private:
     QString m_text;
 };
 
-// A piece of a text template: literal text, a field of a connection, or the page number
-// or page count.
+// A piece of a text template: literal text, a field of a connection, the page number or
+// page count, or (in a group header) the number of rows of the group.
 struct Segment {
-    enum Kind { Literal, FieldRef, PageNumber, PageCount };
+    enum Kind { Literal, FieldRef, PageNumber, PageCount, GroupCount };
     Kind kind = Literal;
     QString text;       // literal text
     QString connection; // empty: the band's connection
