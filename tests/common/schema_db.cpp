@@ -150,3 +150,40 @@ void loadSqlScript(fb::Connection& conn, fb::Transaction& tra, const QString& fi
     }
     run(firstLine);
 }
+
+void execSql(const QString& path, const QStringList& statements)
+{
+    fb::Connection conn;
+    conn.setDatabaseName(path);
+    conn.open();
+    fb::Transaction tra(&conn);
+    tra.start();
+    fb::Statement st(&conn, &tra);
+    for (const QString& sql : statements) {
+        st.prepare(sql);
+        st.execute();
+    }
+    tra.commit();
+}
+
+QString querySql(const QString& path, const QString& sql)
+{
+    fb::Connection conn;
+    conn.setDatabaseName(path);
+    conn.open();
+    fb::Transaction tra(&conn);
+    tra.start();
+    fb::Statement st(&conn, &tra);
+    st.prepare(sql);
+    st.execute();
+    QStringList rows;
+    while (st.fetch()) {
+        QStringList cols;
+        for (int c = 0; c < st.columnCount(); ++c)
+            cols << st.value(c).toString();
+        rows << cols.join(QLatin1Char('|'));
+    }
+    st.closeCursor();
+    tra.commit();
+    return rows.join(QLatin1Char('\n'));
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Scratch databases for tests: a current schema with its initial rows, and fixture scripts.
 #include <QString>
+#include <QStringList>
 
 namespace fb {
 class Connection;
@@ -20,3 +21,9 @@ void disableForcedWrites(const QString& path);
 // lines starting with "--" are comments; each statement is committed on its own.
 // A relative file name is taken from tests/fixtures.
 void loadSqlScript(fb::Connection& conn, fb::Transaction& tra, const QString& file);
+
+// Runs statements on a file through a connection of its own, committed together, as another
+// program would change the data.
+void execSql(const QString& path, const QStringList& statements);
+// The rows of a query through a connection of its own: columns joined by "|", rows by "\n".
+QString querySql(const QString& path, const QString& sql);

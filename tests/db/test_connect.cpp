@@ -1,4 +1,5 @@
 #include "common/dm_fixture.h"
+#include "common/holder.h"
 #include "common/schema_db.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_env.h"
@@ -13,27 +14,6 @@
 namespace {
 
 const QString kInUse = QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...");
-
-// A second process that keeps a database file attached, like a second copy of the program.
-class Holder {
-public:
-    explicit Holder(const QString& path)
-    {
-        m_proc.start(qEnvironmentVariable("OHMVISTA_TEST_HELPER"), {path});
-        EXPECT_TRUE(m_proc.waitForStarted());
-        EXPECT_TRUE(m_proc.waitForReadyRead(20000));
-        EXPECT_EQ(m_proc.readLine().trimmed(), QByteArray("attached"));
-    }
-    ~Holder()
-    {
-        m_proc.write("quit\n");
-        m_proc.closeWriteChannel();
-        m_proc.waitForFinished(20000);
-    }
-
-private:
-    QProcess m_proc;
-};
 
 class Connect : public ::testing::Test {
 protected:

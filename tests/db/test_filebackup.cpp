@@ -1,4 +1,5 @@
 #include "common/filesizelimit.h"
+#include "common/holder.h"
 #include "common/schema_db.h"
 #include "common/test_env.h"
 #include "db/core/filebackup.h"
@@ -41,27 +42,6 @@ QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-// Holds a file attached as a Firebird database in a second process.
-class Holder {
-public:
-    explicit Holder(const QString& path)
-    {
-        m_proc.start(qEnvironmentVariable("OHMVISTA_TEST_HELPER"), {path});
-        EXPECT_TRUE(m_proc.waitForStarted());
-        EXPECT_TRUE(m_proc.waitForReadyRead(20000));
-        EXPECT_EQ(m_proc.readLine().trimmed(), QByteArray("attached"));
-    }
-    ~Holder()
-    {
-        m_proc.write("quit\n");
-        m_proc.closeWriteChannel();
-        m_proc.waitForFinished(20000);
-    }
-
-private:
-    QProcess m_proc;
-};
 
 TEST(BackupName, StampAndFileName)
 {

@@ -11,18 +11,7 @@
 class EntryWindowTest : public MainWindowTest {
 protected:
     // Changes the fixture's data before the windows are created.
-    void sql(const QString& statement)
-    {
-        fb::Connection conn;
-        conn.setDatabaseName(path);
-        conn.open();
-        fb::Transaction tra(&conn);
-        tra.start();
-        fb::Statement st(&conn, &tra);
-        st.prepare(statement);
-        st.execute();
-        tra.commit();
-    }
+    void sql(const QString& statement) { execSql(path, {statement}); }
     // First column of the first row, read through the program's own connection.
     fb::Value stored(const QString& statement)
     {

@@ -76,27 +76,7 @@ protected:
         cb->setCurrentIndex(i);
         emit cb->activated(i);
     }
-    QString query(const QString& sql)
-    {
-        fb::Connection conn;
-        conn.setDatabaseName(path);
-        conn.open();
-        fb::Transaction tra(&conn);
-        tra.start();
-        fb::Statement st(&conn, &tra);
-        st.prepare(sql);
-        st.execute();
-        QStringList rows;
-        while (st.fetch()) {
-            QStringList cols;
-            for (int c = 0; c < st.columnCount(); ++c)
-                cols << st.value(c).toString();
-            rows << cols.join(QLatin1Char('|'));
-        }
-        st.closeCursor();
-        tra.commit();
-        return rows.join(QLatin1Char('\n'));
-    }
+    QString query(const QString& sql) { return querySql(path, sql); }
 
     ScriptedDialogs dialogs;
     QString path;

@@ -90,18 +90,7 @@ protected:
 
 qint64 count(const QString& path, const QString& sql)
 {
-    fb::Connection conn;
-    conn.setDatabaseName(path);
-    conn.open();
-    fb::Transaction tra(&conn);
-    tra.start();
-    fb::Statement st(&conn, &tra);
-    st.prepare(sql);
-    st.execute();
-    const qint64 n = st.fetch() ? st.value(0).toInt64() : -1;
-    st.closeCursor();
-    tra.commit();
-    return n;
+    return querySql(path, sql).toLongLong();
 }
 
 TEST_F(MasterWindows, MenuShowsTheOneWindowOfEachWithoutBlocking)
@@ -525,17 +514,7 @@ TEST_F(MasterWindows, RefusedDetailSaveKeepsInputAndSelection)
         destroyMasterWindows();
         destroyWindows();
         // the next case starts from the fixture's data again
-        fb::Connection conn;
-        conn.setDatabaseName(path);
-        conn.open();
-        fb::Transaction tra(&conn);
-        tra.start();
-        fb::Statement st(&conn, &tra);
-        st.prepare(QStringLiteral("UPDATE OBJEKTE SET ORT = NULL"));
-        st.execute();
-        st.prepare(QStringLiteral("UPDATE PRUEFUNGEN SET PRUEFER = 'Meier'"));
-        st.execute();
-        tra.commit();
+        execSql(path, {QStringLiteral("UPDATE OBJEKTE SET ORT = NULL"), QStringLiteral("UPDATE PRUEFUNGEN SET PRUEFER = 'Meier'")});
     }
 }
 
@@ -649,12 +628,7 @@ TEST_F(MasterWindows, Screenshots)
         GTEST_SKIP() << "OHMVISTA_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     {
-        fb::Connection conn;
-        conn.setDatabaseName(path);
-        conn.open();
-        fb::Transaction tra(&conn);
-        tra.start();
-        fb::Statement st(&conn, &tra);
+        QStringList statements;
         for (const char* sql : {
                  "UPDATE KUNDEN SET NAME = 'Zimmerei Größmann-Überhöfer GmbH & Co. KG', NAME2 = 'Holz- und Dachbau', "
                  "ZUSATZ = 'z. Hd. Frau Jäger-Müßig', STRASSE = 'Hauptstraße 123a', PLZ = '79098', ORT = 'Freiburg im Breisgau', "
@@ -666,11 +640,9 @@ TEST_F(MasterWindows, Screenshots)
                  "UPDATE PRUEFUNGEN SET BEZEICHNUNG = 'Frühjahrsprüfung 2024 - ortsveränderliche Geräte', "
                  "PRUEFER = 'Jürgen Weißhäupl-Großkopf', PRUEFGERAET = 'Secutest PRO (Gossen Metrawatt)', "
                  "SERIENNUMMER = 'GMC-2024-ÄÖÜ-0815', BEMERKUNG = 'Drei Geräte nicht zugänglich.' WHERE ID = 100",
-             }) {
-            st.prepare(QString::fromUtf8(sql));
-            st.execute();
-        }
-        tra.commit();
+             })
+            statements << QString::fromUtf8(sql);
+        execSql(path, statements);
     }
     TfrmMain* w = start();
     const struct {

@@ -398,16 +398,7 @@ using ConnectionCommands = MainWindowTest;
 
 QString storedOrt(const QString& path, int id)
 {
-    fb::Connection conn;
-    conn.setDatabaseName(path);
-    conn.open();
-    fb::Transaction tra(&conn);
-    tra.start();
-    fb::Statement st(&conn, &tra);
-    st.prepare(QStringLiteral("SELECT ORT FROM PRUEFLINGE WHERE ID = :ID"));
-    st.setParam(QStringLiteral("ID"), id);
-    st.execute();
-    return st.fetch() ? st.value(0).toString() : QString();
+    return querySql(path, QStringLiteral("SELECT ORT FROM PRUEFLINGE WHERE ID = %1").arg(id));
 }
 
 TEST_F(ConnectionCommands, InputInProgressIsAskedForBeforeTheConnectionCloses)

@@ -251,17 +251,7 @@ TEST_F(Layout, EmptyListSaysWhereToStart)
     destroyWindows();
 
     // a database without customers
-    {
-        fb::Connection conn;
-        conn.setDatabaseName(path);
-        conn.open();
-        fb::Transaction tra(&conn);
-        tra.start();
-        fb::Statement st(&conn, &tra);
-        st.prepare(QStringLiteral("DELETE FROM KUNDEN"));
-        st.execute();
-        tra.commit();
-    }
+    execSql(path, {QStringLiteral("DELETE FROM KUNDEN")});
     w = create();
     EXPECT_EQ(w->gridPrueflinge->emptyHint(), QStringLiteral("Noch keine Kunden: Bearbeiten > Kunden legt den ersten an."));
 }
