@@ -6,6 +6,7 @@
 #include "app/core/clock.h"
 #include "data/csvtext.h"
 #include "report/engine/reportengine.h"
+#include "report/report_helpers.h"
 #include "report/tpreviewext.h"
 #include "ui/frmfaelligkeiten.h"
 
@@ -277,8 +278,21 @@ TEST_F(Faelligkeiten, ReportHasThePagesTheBandsNeed)
     const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
     dialogs.answerPath(pdf);
     f->btnPDF->click();
-    EXPECT_TRUE(QFile::exists(pdf));
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(reportfixture::pdfPages(pdf), 9);
+    // each group's header counts its rows; a page going on with a group repeats its headers
+    const QString first = reportfixture::pdfText(pdf, 1).simplified();
+    EXPECT_TRUE(first.contains(QStringLiteral("Fälligkeitsliste"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Prüfungen fällig bis 31.07.2025")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Autohaus Ahrens Fällige Prüflinge: 1")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Zimmerei Holz Fällige Prüflinge: 154"))) << first.toStdString();
+    for (const char* text : {"Objekt: Büro", "Objekt: Werkstatt", "153 fällig"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(text))) << text;
+    const QString second = reportfixture::pdfText(pdf, 2).simplified();
+    EXPECT_TRUE(second.contains(QStringLiteral("Zimmerei Holz Fällige Prüflinge: 154"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("Objekt: Werkstatt")));
+    EXPECT_TRUE(second.contains(QStringLiteral("153 fällig")));
+    EXPECT_FALSE(second.contains(QStringLiteral("Autohaus")));
 }
 
 // Pictures for a person to look at: only when OHMVISTA_SCREENSHOT_DIR names a folder.
