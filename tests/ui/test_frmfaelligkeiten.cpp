@@ -193,6 +193,25 @@ TEST_F(Faelligkeiten, GoesToTheItemInTheMainWindow)
     EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("nicht mehr vorhanden")));
 }
 
+// Disconnecting empties the list instead of leaving rows of a closed data set on screen;
+// after connecting again it reads them anew.
+TEST_F(Faelligkeiten, FollowsTheConnection)
+{
+    TfrmFaelligkeiten* f = open();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->model().rowCount(), 5);
+    win->Trennen1->trigger();
+    EXPECT_EQ(f->model().rowCount(), 0);
+    EXPECT_TRUE(f->lbSumme->text().isEmpty());
+    f->btnAktualisieren->click();
+    f->btnExportieren->click(); // nothing to export: no dialog
+    EXPECT_EQ(f->model().rowCount(), 0);
+    EXPECT_TRUE(dialogs.shown().empty());
+    win->Verbinden1->trigger();
+    win->Faelligkeiten1->trigger();
+    EXPECT_EQ(f->model().rowCount(), 5);
+}
+
 TEST_F(Faelligkeiten, ExportsTheListAsCsvInTheOrderShown)
 {
     TfrmFaelligkeiten* f = open();
