@@ -1,6 +1,9 @@
 #include "data/faelligkeiten.h"
 
 #include "app/core/clock.h"
+#include "data/dataset/query.h"
+
+#include <QStringList>
 
 using ds::FieldType;
 
@@ -27,14 +30,8 @@ TFaelligkeiten::TFaelligkeiten(fb::Connection* connection, fb::Transaction* tran
     auto text = [&d](const char* name, int size) { d.addField(QString::fromLatin1(name), FieldType::Text).setSize(size); };
     d.addField(QStringLiteral("KUNDE_ID"), FieldType::Integer);
     text("KUNDE_NAME", 60);
-    text("KUNDE_NAME2", 60);
-    text("KUNDE_STRASSE", 60);
-    text("KUNDE_PLZORT", 61);
-    text("KUNDE_TELEFON", 30);
     d.addField(QStringLiteral("OBJEKT_ID"), FieldType::Integer);
     text("OBJEKT_NAME", 60);
-    text("OBJEKT_STRASSE", 60);
-    text("OBJEKT_PLZORT", 61);
     d.addField(QStringLiteral("PRUEFLING_ID"), FieldType::Integer);
     d.addField(QStringLiteral("NUMMER"), FieldType::Decimal).setScale(0);
     text("BEZEICHNUNG", 50);
@@ -53,6 +50,7 @@ TFaelligkeiten::TFaelligkeiten(fb::Connection* connection, fb::Transaction* tran
     d.addCalcField(QStringLiteral("STAND"), FieldType::Text).setSize(10);
     // addresses on one line, without the commas of parts that are missing
     d.addCalcField(QStringLiteral("KUNDE_ANSCHRIFT"), FieldType::Text).setSize(200);
+    d.addCalcField(QStringLiteral("KUNDE_TELEFON"), FieldType::Text).setSize(30);
     d.addCalcField(QStringLiteral("OBJEKT_ANSCHRIFT"), FieldType::Text).setSize(200);
     d.setAutoCommit(true);
     d.onCalcFields = [this](ds::DataSet& ds) { calcFields(ds); };
@@ -67,9 +65,7 @@ QString TFaelligkeiten::selectSQL(bool einKunde, bool inaktive)
     // at the same moment the passed one counts). A correlated "latest row" lookup per item
     // costs several times as much on large files.
     QString sql = QStringLiteral(
-        "SELECT k.ID AS KUNDE_ID, k.NAME AS KUNDE_NAME, k.NAME2 AS KUNDE_NAME2, k.STRASSE AS KUNDE_STRASSE,"
-        " k.PLZ || ' ' || k.ORT AS KUNDE_PLZORT, k.TELEFON AS KUNDE_TELEFON,"
-        " o.ID AS OBJEKT_ID, o.NAME AS OBJEKT_NAME, o.STRASSE AS OBJEKT_STRASSE, o.PLZ || ' ' || o.ORT AS OBJEKT_PLZORT,"
+        "SELECT k.ID AS KUNDE_ID, k.NAME AS KUNDE_NAME, o.ID AS OBJEKT_ID, o.NAME AS OBJEKT_NAME,"
         " l.ID AS PRUEFLING_ID, l.NUMMER, l.BEZEICHNUNG, l.ORT, l.SCHUTZKLASSE, l.PRUEFINTERVAL,"
         " a.D AS LETZTE_PRUEFUNG, DATEADD(MONTH, l.PRUEFINTERVAL, a.D) AS NAECHSTE_PRUEFUNG,"
         " IIF(a.D IS NULL, NULL, MOD(a.K, 2)) AS BESTANDEN"
@@ -112,6 +108,9 @@ void TFaelligkeiten::open(const Filter& filter)
     d.close();
     m_filter = filter;
     m_today = Clock::today();
+    m_bisText = filter.bis.toString(QStringLiteral("dd.MM.yyyy"));
+    m_todayText = m_today.toString(QStringLiteral("dd.MM.yyyy"));
+    readAnschriften();
     d.setSelectSQL(selectSQL(filter.kundeId.has_value(), filter.inaktive));
     d.setParam(QStringLiteral("BIS"), fb::Value(fb::wallClock(filter.bis)));
     if (filter.kundeId)
@@ -124,26 +123,62 @@ void TFaelligkeiten::close()
     m_dset->close();
 }
 
+namespace {
+
+// The non-empty parts joined by ", ": no stray commas for what is missing.
+QString joined(std::initializer_list<QString> parts)
+{
+    QStringList kept;
+    for (const QString& p : parts) {
+        const QString t = p.trimmed();
+        if (!t.isEmpty())
+            kept << t;
+    }
+    return kept.join(QStringLiteral(", "));
+}
+
+QString plzOrt(const fb::Value& plz, const fb::Value& ort)
+{
+    return (plz.toString().trimmed() + QLatin1Char(' ') + ort.toString().trimmed()).trimmed();
+}
+
+} // namespace
+
+void TFaelligkeiten::readAnschriften()
+{
+    m_kunden.clear();
+    m_objekte.clear();
+    ds::Query q(m_dset->connection(), m_dset->transaction());
+    q.setSQL(QStringLiteral("SELECT ID, NAME2, STRASSE, PLZ, ORT, TELEFON FROM KUNDEN"));
+    q.exec();
+    for (; !q.eof(); q.next())
+        m_kunden.insert(q.value(0).toInt(), {joined({q.value(1).toString(), q.value(2).toString(), plzOrt(q.value(3), q.value(4))}),
+                                             q.value(5).toString()});
+    q.close();
+    q.setSQL(QStringLiteral("SELECT ID, STRASSE, PLZ, ORT FROM OBJEKTE"));
+    q.exec();
+    for (; !q.eof(); q.next())
+        m_objekte.insert(q.value(0).toInt(), {joined({q.value(1).toString(), plzOrt(q.value(2), q.value(3))}), QString()});
+    q.close();
+}
+
 void TFaelligkeiten::calcFields(ds::DataSet& d)
 {
+    static const QString kNie = nieGeprueft();
+    static const QString kUeberfaellig = QStringLiteral("überfällig");
+    static const QString kFaellig = QStringLiteral("fällig");
     const fb::Value next = d.field(NAECHSTE_PRUEFUNG).value();
     const bool nie = next.isNull();
-    const bool ueberfaellig = nie || next.toDateTime().date() < m_today;
-    d.field(NAECHSTE_ANZEIGE).setValue(nie ? nieGeprueft() : d.field(NAECHSTE_PRUEFUNG).displayText());
+    const QDate nextDate = nie ? QDate() : next.toDateTime().date();
+    const bool ueberfaellig = nie || nextDate < m_today;
+    d.field(NAECHSTE_ANZEIGE).setValue(nie ? kNie : nextDate.toString(QStringLiteral("dd.MM.yyyy")));
     d.field(ERGEBNIS).setValue(ergebnisText(d.field(BESTANDEN).value()));
     d.field(UEBERFAELLIG).setValue(fb::Value::fromBool(ueberfaellig));
-    d.field(STATUS).setValue(nie ? nieGeprueft() : ueberfaellig ? QStringLiteral("überfällig") : QStringLiteral("fällig"));
-    d.field(FAELLIG_BIS).setValue(m_filter.bis.toString(QStringLiteral("dd.MM.yyyy")));
-    d.field(STAND).setValue(m_today.toString(QStringLiteral("dd.MM.yyyy")));
-    auto joined = [&d](std::initializer_list<int> fields) {
-        QStringList parts;
-        for (int f : fields) {
-            const QString t = d.field(f).value().toString().trimmed();
-            if (!t.isEmpty())
-                parts << t;
-        }
-        return parts.join(QStringLiteral(", "));
-    };
-    d.field(KUNDE_ANSCHRIFT).setValue(joined({KUNDE_NAME2, KUNDE_STRASSE, KUNDE_PLZORT}));
-    d.field(OBJEKT_ANSCHRIFT).setValue(joined({OBJEKT_STRASSE, OBJEKT_PLZORT}));
+    d.field(STATUS).setValue(nie ? kNie : ueberfaellig ? kUeberfaellig : kFaellig);
+    d.field(FAELLIG_BIS).setValue(m_bisText);
+    d.field(STAND).setValue(m_todayText);
+    const Anschrift kunde = m_kunden.value(int(d.field(KUNDE_ID).asInteger()));
+    d.field(KUNDE_ANSCHRIFT).setValue(kunde.text);
+    d.field(KUNDE_TELEFON).setValue(kunde.telefon);
+    d.field(OBJEKT_ANSCHRIFT).setValue(m_objekte.value(int(d.field(OBJEKT_ID).asInteger())).text);
 }

@@ -6,6 +6,7 @@
 #include "data/dataset/dataset.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <memory>
 #include <optional>
@@ -33,17 +34,18 @@ public:
 
     // The day the window proposes: the last day of the month after `today`.
     static QDate defaultBis(const QDate& today);
-    // The select for a filter (the customer only as a parameter, never as text).
+    // The select for a filter (the customer only as a parameter, never as text). The
+    // addresses are read apart, once per customer and object, so the rows the database
+    // sorts stay narrow.
     static QString selectSQL(bool einKunde, bool inaktive);
 
     // Field positions of the data set.
     enum Column {
-        KUNDE_ID, KUNDE_NAME, KUNDE_NAME2, KUNDE_STRASSE, KUNDE_PLZORT, KUNDE_TELEFON,
-        OBJEKT_ID, OBJEKT_NAME, OBJEKT_STRASSE, OBJEKT_PLZORT,
+        KUNDE_ID, KUNDE_NAME, OBJEKT_ID, OBJEKT_NAME,
         PRUEFLING_ID, NUMMER, BEZEICHNUNG, ORT, SCHUTZKLASSE, PRUEFINTERVAL,
         LETZTE_PRUEFUNG, NAECHSTE_PRUEFUNG, BESTANDEN,
         // computed
-        NAECHSTE_ANZEIGE, ERGEBNIS, UEBERFAELLIG, STATUS, FAELLIG_BIS, STAND, KUNDE_ANSCHRIFT, OBJEKT_ANSCHRIFT,
+        NAECHSTE_ANZEIGE, ERGEBNIS, UEBERFAELLIG, STATUS, FAELLIG_BIS, STAND, KUNDE_ANSCHRIFT, KUNDE_TELEFON, OBJEKT_ANSCHRIFT,
         ColumnCount
     };
 
@@ -53,8 +55,15 @@ public:
 
 private:
     void calcFields(ds::DataSet& d);
+    void readAnschriften();
 
+    struct Anschrift {
+        QString text;    // second name, street, postcode and town on one line
+        QString telefon;
+    };
     std::unique_ptr<ds::DataSet> m_dset;
     Filter m_filter;
     QDate m_today;
+    QHash<int, Anschrift> m_kunden, m_objekte;
+    QString m_bisText, m_todayText;
 };
