@@ -1,5 +1,6 @@
 #pragma once
 // Reading PDFs back for the report tests.
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -36,6 +37,44 @@ inline QString pdfInfo(const QString& path, const QString& key)
 inline int pdfPages(const QString& path)
 {
     return pdfInfo(path, QStringLiteral("Pages")).toInt();
+}
+
+} // namespace reportfixture
+
+namespace reportfixture {
+
+// Page `page` of a PDF as a PNG at `dpi`, the way a label printer sees it; empty on failure.
+inline QString pdfPagePng(const QString& pdf, int page, int dpi, const QString& outPrefix)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                          QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
+                                          pdf, outPrefix});
+    p.waitForFinished(120000);
+    return p.exitCode() == 0 ? outPrefix + QStringLiteral(".png") : QString();
+}
+
+// The QR codes zbarimg finds in an image, sorted.
+inline QStringList decodeQr(const QString& png)
+{
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
+                                         QStringLiteral("-Sqrcode.enable"), png});
+    p.waitForFinished(120000);
+    QStringList codes = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    codes.sort();
+    return codes;
+}
+
+// The QR code in one part of an image (a hand scanner sees one label at a time; zbarimg
+// misses some codes on a whole sheet of them), or an empty string.
+inline QString decodeQrIn(const QString& png, const QRect& part)
+{
+    const QString cut = png + QStringLiteral(".part.png");
+    if (!QImage(png).copy(part).save(cut))
+        return QString();
+    const QStringList codes = decodeQr(cut);
+    return codes.size() == 1 ? codes.front() : codes.join(QLatin1Char('|'));
 }
 
 } // namespace reportfixture

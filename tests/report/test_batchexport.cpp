@@ -92,6 +92,62 @@ TEST_F(BatchExportTest, EachReportIsWrittenWithoutADisplay)
     EXPECT_FALSE(QFileInfo::exists(settingsFile()));
 }
 
+TEST_F(BatchExportTest, LabelsOfPassedOrAllItemsOnSheetOrRoll)
+{
+    const int failed = reportfixture::failedCount(8);
+    const struct {
+        QStringList extra;
+        int pages;
+        QRect firstLabel; // pixels at 300 dpi
+    } cases[] = {
+        {{}, 1, QRect(0, 6, 827, 437)},
+        {{QStringLiteral("--label-items"), QStringLiteral("all"), QStringLiteral("--label-start"), QStringLiteral("20")}, 2,
+         QRect(827, 6 + 6 * 437, 827, 437)},
+        {{QStringLiteral("--label-format"), QStringLiteral("roll")}, 8 - failed, QRect(0, 0, 732, 472)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra.join(QLatin1Char(' ')).toStdString());
+        const QString pdf = out(QStringLiteral("etiketten.pdf"));
+        const Result r = run(QStringList{QStringLiteral("--export-pdf"), pdf, QStringLiteral("--inspection"), QStringLiteral("3"),
+                                         QStringLiteral("--report"), QStringLiteral("labels"), QStringLiteral("--database"), db}
+                             + c.extra);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(pdfPages(pdf), c.pages);
+        const QString png = reportfixture::pdfPagePng(pdf, 1, 300, out(QStringLiteral("seite1")));
+        EXPECT_EQ(reportfixture::decodeQrIn(png, c.firstLabel), QStringLiteral("OV-1001"));
+    }
+
+    // an inspection without passed items, and label options for a protocol
+    {
+        const QString pdf = out(QStringLiteral("leer.pdf"));
+        fb::Connection conn;
+        conn.setDatabaseName(db);
+        conn.open();
+        fb::Transaction tra(&conn);
+        tra.start();
+        {
+            fb::Statement st(&conn, &tra);
+            st.prepare(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) VALUES (7, 'Leer', '2024-06-01', '2025-06-01', 'X', 'X', 'X', 10)"));
+            st.execute();
+        }
+        tra.commit();
+        conn.close();
+        Result r = run({QStringLiteral("--export-pdf"), pdf, QStringLiteral("--inspection"), QStringLiteral("7"), QStringLiteral("--report"),
+                        QStringLiteral("labels"), QStringLiteral("--database"), db});
+        EXPECT_EQ(r.exitCode, report::ExitNoLabels);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("keine bestandenen Prüflinge"))) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        r = run({QStringLiteral("--export-pdf"), pdf, QStringLiteral("--inspection"), QStringLiteral("3"), QStringLiteral("--label-format"),
+                 QStringLiteral("roll"), QStringLiteral("--database"), db});
+        EXPECT_EQ(r.exitCode, report::ExitUsage);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("nur für --report labels"))) << r.err.toStdString();
+        r = run({QStringLiteral("--export-pdf"), pdf, QStringLiteral("--inspection"), QStringLiteral("3"), QStringLiteral("--report"),
+                 QStringLiteral("labels"), QStringLiteral("--label-start"), QStringLiteral("25")});
+        EXPECT_EQ(r.exitCode, report::ExitUsage);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("keine Etikettenposition"))) << r.err.toStdString();
+    }
+}
+
 TEST_F(BatchExportTest, WithoutDatabaseTheStoredOneIsUsedAndNoSettingChanges)
 {
     {

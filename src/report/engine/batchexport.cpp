@@ -4,6 +4,7 @@
 #include "data/dataset/query.h"
 #include "data/frmdm.h"
 #include "data/reportconnections.h"
+#include "report/engine/labels.h"
 #include "report/engine/reportengine.h"
 
 #include <QDir>
@@ -44,12 +45,16 @@ struct Options {
     int inspection = 0;
     QString report = QStringLiteral("all");
     QString database;
+    // --report labels
+    LabelOptions labels;
+    bool allLabels = false;
 };
 
 // Reads the options; an empty error means they are fine.
 QString parse(const QStringList& args, Options& o)
 {
     bool haveFile = false, haveInspection = false, haveReport = false, haveDatabase = false;
+    bool haveFormat = false, haveItems = false, haveStart = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         bool* seen = nullptr;
@@ -61,6 +66,12 @@ QString parse(const QStringList& args, Options& o)
             seen = &haveReport;
         else if (a == QLatin1String("--database"))
             seen = &haveDatabase;
+        else if (a == QLatin1String("--label-format"))
+            seen = &haveFormat;
+        else if (a == QLatin1String("--label-items"))
+            seen = &haveItems;
+        else if (a == QLatin1String("--label-start"))
+            seen = &haveStart;
         else
             return QStringLiteral("Unbekannte Angabe „%1“.").arg(a);
         if (*seen)
@@ -77,9 +88,24 @@ QString parse(const QStringList& args, Options& o)
             if (!ok)
                 return QStringLiteral("„%1“ ist keine Prüfungsnummer.").arg(v);
         } else if (a == QLatin1String("--report")) {
-            if (!QStringList{QStringLiteral("all"), QStringLiteral("passed"), QStringLiteral("failed"), QStringLiteral("inventory")}.contains(v))
-                return QStringLiteral("Unbekannter Bericht „%1“ (all, passed, failed oder inventory).").arg(v);
+            if (!QStringList{QStringLiteral("all"), QStringLiteral("passed"), QStringLiteral("failed"), QStringLiteral("inventory"),
+                             QStringLiteral("labels")}
+                     .contains(v))
+                return QStringLiteral("Unbekannter Bericht „%1“ (all, passed, failed, inventory oder labels).").arg(v);
             o.report = v;
+        } else if (a == QLatin1String("--label-format")) {
+            if (v != QLatin1String("a4") && v != QLatin1String("roll"))
+                return QStringLiteral("Unbekanntes Etikettenformat „%1“ (a4 oder roll).").arg(v);
+            o.labels.format = v == QLatin1String("a4") ? LabelFormat::SheetA4 : LabelFormat::Roll62;
+        } else if (a == QLatin1String("--label-items")) {
+            if (v != QLatin1String("passed") && v != QLatin1String("all"))
+                return QStringLiteral("Unbekannte Auswahl „%1“ (passed oder all).").arg(v);
+            o.allLabels = v == QLatin1String("all");
+        } else if (a == QLatin1String("--label-start")) {
+            bool ok = false;
+            o.labels.startPosition = v.toInt(&ok);
+            if (!ok || o.labels.startPosition < 1 || o.labels.startPosition > kLabelsPerSheet)
+                return QStringLiteral("„%1“ ist keine Etikettenposition (1 bis %2).").arg(v).arg(kLabelsPerSheet);
         } else {
             o.database = v;
         }
@@ -88,6 +114,10 @@ QString parse(const QStringList& args, Options& o)
         return QStringLiteral("Die Zieldatei (--export-pdf) fehlt.");
     if (!haveInspection)
         return QStringLiteral("Die Prüfung (--inspection) fehlt.");
+    if ((haveFormat || haveItems || haveStart) && o.report != QLatin1String("labels"))
+        return QStringLiteral("Die Angaben --label-… gelten nur für --report labels.");
+    if (haveStart && o.labels.format != LabelFormat::SheetA4)
+        return QStringLiteral("--label-start gilt nur für das Format a4.");
     return QString();
 }
 
@@ -95,7 +125,9 @@ QString parse(const QStringList& args, Options& o)
 
 QString batchUsage()
 {
-    return QStringLiteral("Aufruf: ohmvista --export-pdf DATEI --inspection ID [--report all|passed|failed|inventory] [--database PFAD]");
+    return QStringLiteral("Aufruf: ohmvista --export-pdf DATEI --inspection ID [--report all|passed|failed|inventory] [--database PFAD]\n"
+                          "       ohmvista --export-pdf DATEI --inspection ID --report labels [--label-format a4|roll] "
+                          "[--label-items passed|all] [--label-start 1-24] [--database PFAD]");
 }
 
 bool isBatchExport(const QStringList& args)
@@ -118,11 +150,14 @@ int runBatchExport(const QStringList& args, QTextStream& err)
         return code;
     };
 
+    // Labels are drawn by the program itself; the protocols need the layout file.
     ReportEngine engine;
-    try {
-        engine.loadFromFile(findLayoutFile());
-    } catch (const ReportError& e) {
-        return failWith(ExitLayout, e.text());
+    if (o.report != QLatin1String("labels")) {
+        try {
+            engine.loadFromFile(findLayoutFile());
+        } catch (const ReportError& e) {
+            return failWith(ExitLayout, e.text());
+        }
     }
 
     CollectingDialogs collected;
@@ -143,6 +178,20 @@ int runBatchExport(const QStringList& args, QTextStream& err)
         if (q.value(0).toInt64() == 0)
             return failWith(ExitInspection, QStringLiteral("Eine Prüfung mit der ID %1 gibt es in der Datenbank nicht.").arg(o.inspection));
 
+        if (o.report == QLatin1String("labels")) {
+            const std::vector<LabelItem> items = readLabelItems(dm, o.inspection, o.allLabels);
+            if (items.empty())
+                return failWith(ExitNoLabels, o.allLabels ? QStringLiteral("Die Prüfung %1 hat keine gemessenen Prüflinge.").arg(o.inspection)
+                                                        : QStringLiteral("Die Prüfung %1 hat keine bestandenen Prüflinge.").arg(o.inspection));
+            PageStream stream;
+            renderLabels(stream, readContractorName(dm), items, o.labels);
+            try {
+                savePdf(stream, o.file);
+            } catch (const ReportError& e) {
+                return failWith(ExitFile, e.text());
+            }
+            return ExitOk;
+        }
         // The same set-up as the report window's choices.
         const int mode = o.report == QLatin1String("passed") ? 1 : o.report == QLatin1String("failed") ? 2 : 0;
         const bool inventory = o.report == QLatin1String("inventory");

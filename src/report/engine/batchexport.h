@@ -4,6 +4,8 @@
 // stored selection read and no setting written.
 //
 //   ohmvista --export-pdf FILE --inspection ID [--report all|passed|failed|inventory] [--database PATH]
+//   ohmvista --export-pdf FILE --inspection ID --report labels [--label-format a4|roll]
+//            [--label-items passed|all] [--label-start 1-24] [--database PATH]
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,7 @@ enum BatchExit {
     ExitLayout = 5,
     ExitFile = 6,
     ExitReport = 7,
+    ExitNoLabels = 8, // --report labels: no test item to label
 };
 
 // True when the arguments (without the program name) ask for the batch export.
