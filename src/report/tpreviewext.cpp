@@ -6,6 +6,7 @@
 #include "data/frmdm.h"
 #include "data/reportconnections.h"
 #include "report/reportpreview.h"
+#include "report/tfrmplaketten.h"
 #include "report/tfrmstatus.h"
 
 #include <QAction>
@@ -38,7 +39,7 @@ TPreviewExt::ModalRunner& modalRunner()
     return runner;
 }
 
-enum class Glyph { ZoomIn, ZoomOut, Print, Pdf, Close, First, Previous, Next, Last };
+enum class Glyph { ZoomIn, ZoomOut, Print, Pdf, Close, First, Previous, Next, Last, Label };
 
 // The tool bar pictures, drawn so they stay sharp at any scale.
 QIcon glyphIcon(Glyph g)
@@ -88,6 +89,20 @@ QIcon glyphIcon(Glyph g)
         f.setBold(true);
         p.setFont(f);
         p.drawText(QRectF(4, 22, 32, 14), Qt::AlignCenter, QStringLiteral("PDF"));
+        break;
+    }
+    case Glyph::Label: {
+        // a label with a small code square
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(4, 10, 40, 28), 4, 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        for (const QRectF& r : {QRectF(28, 15, 5, 5), QRectF(35, 15, 5, 5), QRectF(28, 22, 5, 5), QRectF(35, 29, 5, 5), QRectF(28, 29, 5, 3)})
+            p.drawRect(r);
+        p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(10, 18), QPointF(22, 18));
+        p.drawLine(QPointF(10, 25), QPointF(20, 25));
+        p.drawLine(QPointF(10, 32), QPointF(22, 32));
         break;
     }
     case Glyph::Close:
@@ -170,6 +185,8 @@ void TPreviewExt::createControls()
     Drucken1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     ExportPDF1 = datei->addAction(QStringLiteral("Export &PDF"));
     ExportPDF1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    Pruefplaketten1 = datei->addAction(QStringLiteral("Prüfplaketten drucken"));
+    Pruefplaketten1->setObjectName(QStringLiteral("Pruefplaketten1"));
     datei->addSeparator();
     Ende1 = datei->addAction(QStringLiteral("Ende"));
     Ende1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -197,6 +214,7 @@ void TPreviewExt::createControls()
     row->addSpacing(8);
     btnPrint = toolButton(toolBar, row, "btnPrint", QStringLiteral("Drucken"), Glyph::Print);
     btnSavePDF = toolButton(toolBar, row, "btnSavePDF", QStringLiteral("Als PDF-Dokument sichern"), Glyph::Pdf);
+    btnPlaketten = toolButton(toolBar, row, "btnPlaketten", QStringLiteral("Prüfplaketten drucken"), Glyph::Label);
     btnClose = toolButton(toolBar, row, "btnClose", QStringLiteral("Schließen"), Glyph::Close);
     row->addSpacing(8);
     btnFirst = toolButton(toolBar, row, "btnFirst", QStringLiteral("Erste Seite"), Glyph::First);
@@ -277,6 +295,8 @@ void TPreviewExt::createControls()
     connect(Drucken1, &QAction::triggered, this, &TPreviewExt::btnPrintClick);
     connect(ExportPDF1, &QAction::triggered, this, &TPreviewExt::btnSavePDFClick);
     connect(Ende1, &QAction::triggered, this, &QDialog::reject);
+    connect(btnPlaketten, &QToolButton::clicked, this, &TPreviewExt::btnPlakettenClick);
+    connect(Pruefplaketten1, &QAction::triggered, this, &TPreviewExt::btnPlakettenClick);
     connect(Vergroessern1, &QAction::triggered, this, &TPreviewExt::btnZoomInClick);
     connect(Verkleinern1, &QAction::triggered, this, &TPreviewExt::BtnZoomOutClick);
     connect(cbKunden, qOverload<int>(&QComboBox::activated), this, &TPreviewExt::cbKundenChange);
@@ -559,6 +579,12 @@ void TPreviewExt::btnSavePDFClick()
     }
 }
 
+void TPreviewExt::btnPlakettenClick()
+{
+    const QListWidgetItem* item = lbPruefungen->currentItem();
+    showPlaketten(this, selectedPruefungId(), item ? item->text() : QString());
+}
+
 bool TPreviewExt::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel && (watched == this || watched == ScrollBox1->viewport())) {
@@ -606,6 +632,9 @@ void showBericht(QWidget* owner, ReportConnections& connections, int mode)
     }
     w.FReportName = QStringLiteral("Ohmvista");
     try {
+        // labels belong to a whole inspection
+        w.Pruefplaketten1->setVisible(mode == 1);
+        w.btnPlaketten->setVisible(mode == 1);
         if (mode == 1) {
             w.panelLeft->setVisible(true);
             dm.dsetReportGesamt->close();

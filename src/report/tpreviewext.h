@@ -52,6 +52,9 @@ public:
     QAction* Ende1;
     QAction* Vergroessern1;
     QAction* Verkleinern1;
+    // Inspection reports only: the labels of the chosen inspection.
+    QAction* Pruefplaketten1;
+    QToolButton* btnPlaketten;
     // Preview and selection.
     ReportPreview* ScrollBox1;
     QWidget* panelLeft;
@@ -92,6 +95,7 @@ public slots:
     void BtnZoomOutClick();
     void btnPrintClick();
     void btnSavePDFClick();
+    void btnPlakettenClick();
     void btnFirstClick();
     void btnPreviousClick();
     void btnNextClick();

@@ -7,6 +7,7 @@
 #include "db/gui/frmdbbackup.h"
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlgnewdatabase.h"
+#include "report/engine/labels.h"
 #include "report/tpreviewext.h"
 #include "ui/controls/dbcontrols.h"
 #include "ui/controls/dbgrid.h"
@@ -988,6 +989,68 @@ void TfrmMain::locatePruefling()
     gridPrueflinge->setFocus();
 }
 
+bool TfrmMain::locateScannedCode()
+{
+    const std::optional<int> id = report::parseLabelCode(editLocate->text());
+    if (!id)
+        return false;
+    runGuarded(this, [this, id] { gotoPruefling(*id); });
+    // the next scan replaces the code instead of being appended to it
+    editLocate->selectAll();
+    editLocate->setFocus();
+    return true;
+}
+
+void TfrmMain::gotoPruefling(int id)
+{
+    if (!frmDM || !frmDM->Database.isOpen())
+        return;
+    auto notFound = [this] {
+        dialogs().beep();
+        dialogs().message(this, QStringLiteral("Kein Datensatz gefunden!"), QString(), IDialogs::Information);
+    };
+    int objekt = 0, kunde = 0;
+    {
+        ds::Query q(&frmDM->Database, &frmDM->Transaction);
+        q.setSQL(QStringLiteral("SELECT L.OBJEKTE_ID, O.KUNDEN_ID FROM PRUEFLINGE L JOIN OBJEKTE O ON O.ID = L.OBJEKTE_ID WHERE L.ID = ?"));
+        q.setParam(0, fb::Value(id));
+        q.exec();
+        if (q.eof())
+            return notFound();
+        objekt = q.value(0).toInt();
+        kunde = q.value(1).toInt();
+    }
+    // as when the user picks: what is being edited is saved first, or nothing moves
+    saveEditing();
+    const bool otherKunde = selectedKundeId() != kunde;
+    const bool otherObjekt = otherKunde || selectedObjektId() != objekt;
+    if (otherKunde) {
+        frmDM->dsetKunden->settleEditing();
+        selectCbKunden(kunde);
+        if (selectedKundeId() != kunde) {
+            // a customer added since the list was filled
+            fillCbKunden();
+            selectCbKunden(kunde);
+        }
+        settle(cbKunden);
+        locateKunde();
+        fillCbObjekte();
+    }
+    if (otherObjekt) {
+        frmDM->dsetObjekte->settleEditing();
+        selectCbObjekte(objekt);
+        settle(cbObjekte);
+        locateObjekt();
+        fillCbPruefungen();
+        showPrueflinge();
+        // the statistics belong to the inspection now shown
+        setPrueflingeGemessen();
+    }
+    FPrueflingLocate = false;
+    if (!frmDM->dsetPrueflinge->isActive() || !frmDM->dsetPrueflinge->locate(QStringLiteral("ID"), fb::Value(id)))
+        notFound();
+}
+
 void TfrmMain::openSelectionDataSets()
 {
     for (ds::DataSet* d : {frmDM->dsetKunden, frmDM->dsetObjekte, frmDM->dsetPruefungen2})
@@ -1127,6 +1190,8 @@ void TfrmMain::Info1Click()
 
 void TfrmMain::btnSuchenClick()
 {
+    if (locateScannedCode())
+        return;
     FPrueflingLocate = false;
     runGuarded(this, [this] { locatePruefling(); });
 }
@@ -1141,6 +1206,8 @@ void TfrmMain::editLocateKeyPress(char& key)
     if (key != 13)
         return;
     key = 0;
+    if (locateScannedCode())
+        return;
     btnWeiterSuchenClick();
 }
 

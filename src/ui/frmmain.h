@@ -153,6 +153,11 @@ public:
     virtual void locateKunde();
     virtual void locateObjekt();
     virtual void locatePruefling();
+    // A label's code ("OV-" and the item's ID, as a hand scanner types it) in the search
+    // field: goes to that customer, object and test item. False when the text is no code.
+    bool locateScannedCode();
+    // Goes to the test item wherever it is; "Kein Datensatz gefunden!" when it does not exist.
+    void gotoPruefling(int id);
 
     // The named data connections the report layouts read.
     ReportConnections& reportConnections() { return FReportConnections; }

@@ -238,15 +238,17 @@ void drawLabel(LabelPainter& lp, const QRectF& r, const QString& contractor, con
     // Left of the code: who tested what when, and the next date large above the standard.
     const double left = r.left() + pad;
     const double width = qrBox.left() - 0.3 - left;
-    const QFont bigFont = labelFont(item.bestanden ? 19 : 10.5, true);
+    // a failed item says so where the date would stand, on up to two lines
+    const QFont bigFont = labelFont(item.bestanden ? 19 : 9.5, true);
+    const int bigLines = item.bestanden ? 1 : 2;
     const QFont nextFont = labelFont(6, false);
-    const double bigH = lp.lineHeight(bigFont);
+    const double bigH = lp.lineHeight(bigFont) * bigLines;
     const double nextH = lp.lineHeight(nextFont);
     const double bigTop = bottom - normH - bigH + (item.bestanden ? 0.6 : 0);
     const QString big = item.bestanden && item.naechstePruefung.isValid() ? item.naechstePruefung.toString(QStringLiteral("MM/yyyy"))
                         : item.bestanden                                   ? QString()
                                                                            : QStringLiteral("NICHT BESTANDEN");
-    lp.text(QRectF(left, bigTop, width, bigH), big, bigFont, 1);
+    lp.text(QRectF(left, bigTop, width, bigH), big, bigFont, bigLines);
     if (item.bestanden)
         lp.text(QRectF(left, bigTop - nextH + 0.8, width, nextH), QStringLiteral("Nächste Prüfung"), nextFont, 1);
 
