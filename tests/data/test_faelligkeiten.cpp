@@ -203,8 +203,18 @@ TEST_F(Faelligkeiten, GroupsByCustomerAndObjectAndFiltersThem)
     EXPECT_EQ(order, QStringList({"Ärzte am Markt/Praxis", "Ärzte am Markt/Praxis", "Zimmer AG/Büro", "Zimmer AG/Büro", "Zimmer AG/Lager",
                                   "Zimmer AG/Lager"}));
 
+    // the address on one line, without commas for what is missing
+    d.first();
+    EXPECT_EQ(d.field(TFaelligkeiten::KUNDE_ANSCHRIFT).asString(), QStringLiteral("Hauptstr. 1, 12345 Musterstadt"));
+    EXPECT_EQ(d.field(TFaelligkeiten::OBJEKT_ANSCHRIFT).asString(), QString());
+    exec(QStringLiteral("UPDATE OBJEKTE SET ORT = 'Neustadt' WHERE ID = 20"));
+    exec(QStringLiteral("UPDATE KUNDEN SET STRASSE = NULL, NAME2 = 'Praxisgemeinschaft', TELEFON = '0711 1234' WHERE ID = 2"));
+
     list->open({QDate(2027, 1, 31), 2, false});
     EXPECT_EQ(d.recordCount(), 2);
+    EXPECT_EQ(d.field(TFaelligkeiten::KUNDE_ANSCHRIFT).asString(), QStringLiteral("Praxisgemeinschaft, 12345 Musterstadt"));
+    EXPECT_EQ(d.field(TFaelligkeiten::KUNDE_TELEFON).asString(), QStringLiteral("0711 1234"));
+    EXPECT_EQ(d.field(TFaelligkeiten::OBJEKT_ANSCHRIFT).asString(), QStringLiteral("Neustadt"));
     list->open({QDate(2027, 1, 31), 2, true});
     EXPECT_EQ(d.recordCount(), 4);
     list->open({QDate(2027, 1, 31), std::nullopt, true});
