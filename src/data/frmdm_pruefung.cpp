@@ -2,6 +2,7 @@
 #include "app/core/clock.h"
 #include "app/core/dialogs.h"
 #include "data/frmdm.h"
+#include "data/grenzwertlaenge.h"
 
 #include <cmath>
 
@@ -56,6 +57,8 @@ const char* const kWertFlags[] = {"SCHUTZLEITWIDERSTAND_BESTANDEN", "ISOLATIONSP
     throw ds::Abort();
 }
 
+} // namespace
+
 // Protective conductor limit for a cable length: 0,30 Ohm up to 5 m, then 0,10 Ohm per
 // further 7,5 m, at most 1,00 Ohm.
 fb::Decimal grenzwertFuerLaenge(const fb::Value& laenge)
@@ -79,6 +82,8 @@ fb::Decimal grenzwertFuerLaenge(const fb::Value& laenge)
     }
     return fb::Decimal(hundredths * 100, 4);
 }
+
+namespace {
 
 // Which limit of an entry judges a value for a protection class.
 enum class Limit { Wert, WertI, WertII, WertIII, Unchanged };

@@ -8,6 +8,8 @@
 #include "report/reportpreview.h"
 #include "report/tfrmplaketten.h"
 #include "report/tfrmstatus.h"
+#include "export/tables.h"
+#include "ui/exportcommand.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -187,6 +189,8 @@ void TPreviewExt::createControls()
     ExportPDF1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     Pruefplaketten1 = datei->addAction(QStringLiteral("Prüfplaketten drucken"));
     Pruefplaketten1->setObjectName(QStringLiteral("Pruefplaketten1"));
+    Exportieren1 = datei->addAction(QStringLiteral("Exportieren"));
+    Exportieren1->setObjectName(QStringLiteral("Exportieren1"));
     datei->addSeparator();
     Ende1 = datei->addAction(QStringLiteral("Ende"));
     Ende1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -297,6 +301,7 @@ void TPreviewExt::createControls()
     connect(Ende1, &QAction::triggered, this, &QDialog::reject);
     connect(btnPlaketten, &QToolButton::clicked, this, &TPreviewExt::btnPlakettenClick);
     connect(Pruefplaketten1, &QAction::triggered, this, &TPreviewExt::btnPlakettenClick);
+    connect(Exportieren1, &QAction::triggered, this, &TPreviewExt::Exportieren1Click);
     connect(Vergroessern1, &QAction::triggered, this, &TPreviewExt::btnZoomInClick);
     connect(Verkleinern1, &QAction::triggered, this, &TPreviewExt::BtnZoomOutClick);
     connect(cbKunden, qOverload<int>(&QComboBox::activated), this, &TPreviewExt::cbKundenChange);
@@ -585,6 +590,24 @@ void TPreviewExt::btnPlakettenClick()
     showPlaketten(this, selectedPruefungId(), item ? item->text() : QString());
 }
 
+void TPreviewExt::Exportieren1Click()
+{
+    const QListWidgetItem* item = lbPruefungen->currentItem();
+    if (!frmDM || !item) {
+        dialogs().message(this, QStringLiteral("Bitte zuerst eine Prüfung auswählen."), QString(), IDialogs::Information);
+        return;
+    }
+    // the rows of the report as chosen: all, passed or failed items
+    exporter::Table table;
+    try {
+        table = exporter::ergebnisTable(*frmDM, *frmDM->dsetReportGesamt);
+    } catch (const std::exception& e) {
+        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+        return;
+    }
+    exportTableAs(this, table, item->text(), item->text());
+}
+
 bool TPreviewExt::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel && (watched == this || watched == ScrollBox1->viewport())) {
@@ -635,6 +658,7 @@ void showBericht(QWidget* owner, ReportConnections& connections, int mode)
         // labels belong to a whole inspection
         w.Pruefplaketten1->setVisible(mode == 1);
         w.btnPlaketten->setVisible(mode == 1);
+        w.Exportieren1->setVisible(mode == 1);
         if (mode == 1) {
             w.panelLeft->setVisible(true);
             dm.dsetReportGesamt->close();

@@ -54,6 +54,8 @@ public:
     QAction* Verkleinern1;
     // Inspection reports only: the labels of the chosen inspection.
     QAction* Pruefplaketten1;
+    // Inspection reports only: the rows of the report as a spreadsheet.
+    QAction* Exportieren1;
     QToolButton* btnPlaketten;
     // Preview and selection.
     ReportPreview* ScrollBox1;
@@ -96,6 +98,7 @@ public slots:
     void btnPrintClick();
     void btnSavePDFClick();
     void btnPlakettenClick();
+    void Exportieren1Click();
     void btnFirstClick();
     void btnPreviousClick();
     void btnNextClick();

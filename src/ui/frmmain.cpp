@@ -13,6 +13,9 @@
 #include "ui/controls/dbgrid.h"
 #include "ui/controls/dbnavbutton.h"
 #include "ui/controls/errorbox.h"
+#include "export/tables.h"
+#include "ui/exportcommand.h"
+#include "ui/frmimport.h"
 #include "ui/frmdlgmaster.h"
 #include "ui/frmdlgsettingprueflinge.h"
 #include "ui/frmfaelligkeiten.h"
@@ -120,6 +123,9 @@ void TfrmMain::createMenus()
 
     Datei1 = bar->addMenu(QStringLiteral("Datei"));
     Datei1->setObjectName(QStringLiteral("Datei1"));
+    Exportieren1 = addItem(Datei1, "Exportieren1", QStringLiteral("Exportieren"));
+    PrueflingeImportieren1 = addItem(Datei1, "PrueflingeImportieren1", QStringLiteral("Prüflinge importieren..."));
+    addSeparator(Datei1, "N5");
     Ende1 = addItem(Datei1, "Ende1", QStringLiteral("Ende"));
 
     Bearbeiten1 = bar->addMenu(QStringLiteral("Bearbeiten"));
@@ -162,6 +168,8 @@ void TfrmMain::createMenus()
     Backup1->setEnabled(false);
 
     connect(Ende1, &QAction::triggered, this, &TfrmMain::Ende1Click);
+    connect(Exportieren1, &QAction::triggered, this, &TfrmMain::Exportieren1Click);
+    connect(PrueflingeImportieren1, &QAction::triggered, this, &TfrmMain::PrueflingeImportieren1Click);
     connect(Kunden1, &QAction::triggered, this, &TfrmMain::Kunden1Click);
     connect(Objekte1, &QAction::triggered, this, &TfrmMain::Objekte1Click);
     connect(Prfungen1, &QAction::triggered, this, &TfrmMain::Prfungen1Click);
@@ -1063,6 +1071,36 @@ void TfrmMain::openSelectionDataSets()
 void TfrmMain::Ende1Click()
 {
     close();
+}
+
+void TfrmMain::Exportieren1Click()
+{
+    const std::optional<int> objekt = selectedObjektId();
+    if (!frmDM || !frmDM->Database.isOpen() || !objekt) {
+        dialogs().message(this, QStringLiteral("Bitte zuerst ein Objekt auswählen."), QString(), IDialogs::Information);
+        return;
+    }
+    exporter::Table table;
+    if (!runGuarded(this, [&] {
+            saveEditing();
+            table = exporter::prueflingeTable(*frmDM, *objekt);
+        }))
+        return;
+    exportTableAs(this, table, QStringLiteral("Prüflinge ") + cbKunden->currentText() + QStringLiteral(" ") + cbObjekte->currentText(),
+                  cbObjekte->currentText());
+}
+
+void TfrmMain::PrueflingeImportieren1Click()
+{
+    const std::optional<int> objekt = selectedObjektId();
+    if (!frmDM || !frmDM->Database.isOpen() || !objekt) {
+        dialogs().message(this, QStringLiteral("Bitte zuerst ein Objekt auswählen."), QString(), IDialogs::Information);
+        return;
+    }
+    if (!runGuarded(this, [this] { saveEditing(); }))
+        return;
+    if (importPrueflinge(this, *objekt, cbObjekte->currentText()) > 0)
+        runGuarded(this, [this] { showPrueflinge(); });
 }
 
 void TfrmMain::Kunden1Click()

@@ -37,6 +37,9 @@ public:
 
     // Menu bar.
     QMenu* Datei1;
+    // the current object's test items as a spreadsheet, and a list of them read in
+    QAction* Exportieren1;
+    QAction* PrueflingeImportieren1;
     QAction* Ende1;
     QMenu* Bearbeiten1;
     QAction* Kunden1;
@@ -176,6 +179,8 @@ public:
 
 public slots:
     void Ende1Click();
+    void Exportieren1Click();
+    void PrueflingeImportieren1Click();
     void Kunden1Click();
     void Objekte1Click();
     void Prfungen1Click();

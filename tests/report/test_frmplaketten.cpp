@@ -3,6 +3,7 @@
 #include "common/dm_fixture.h"
 #include "common/test_env.h"
 #include "data/reportconnections.h"
+#include "export/sheetreader.h"
 #include "report/tfrmplaketten.h"
 #include "report/tpreviewext.h"
 #include "report_fixture.h"
@@ -64,6 +65,7 @@ TEST_F(PlakettenTest, OnlyForWholeInspections)
     inReportWindow(0, [](TPreviewExt& w) {
         EXPECT_FALSE(w.Pruefplaketten1->isVisible());
         EXPECT_TRUE(w.btnPlaketten->isHidden());
+        EXPECT_FALSE(w.Exportieren1->isVisible());
     });
     inReportWindow(1, [](TPreviewExt& w) {
         EXPECT_TRUE(w.Pruefplaketten1->isVisible());
@@ -115,6 +117,23 @@ TEST_F(PlakettenTest, PassedByDefaultAllOnRequestSavedAndPrinted)
         });
         w.Pruefplaketten1->trigger();
         EXPECT_TRUE(shown);
+    });
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PlakettenTest, ExportWritesTheReportsRowsAsWorkbook)
+{
+    inReportWindow(1, [&](TPreviewExt& w) {
+        pick(w.lbObjekte, QStringLiteral("Verwaltungsgebäude Süd"));
+        w.rbFail->click();
+        const QString out = testenv::freshPath(QStringLiteral("maengel.xlsx"));
+        dialogs.answerPath(out);
+        w.Exportieren1->trigger();
+        EXPECT_EQ(dialogs.lastFileRequest.proposedName, QStringLiteral("Wiederholungsprüfung 2024.csv"));
+        const exporter::Sheet s = exporter::readWorkbook(out);
+        ASSERT_EQ(int(s.rows.size()), 1 + reportfixture::failedCount(10)) << "the failed items chosen";
+        EXPECT_EQ(s.rows[1][13].toString(), QStringLiteral("Nicht bestanden"));
+        EXPECT_EQ(s.rows[1][4].toDate(), QDate(2024, 3, 4));
     });
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
 }

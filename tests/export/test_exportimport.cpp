@@ -1,0 +1,263 @@
+// Spreadsheet export of an object's test items and an inspection's results, read back as
+// CSV and as workbook; the import's check of every row, its all-or-nothing write and a
+// list saved in Windows-1252.
+#include "common/dm_fixture.h"
+#include "common/test_env.h"
+#include "export/csvwriter.h"
+#include "export/prueflingimport.h"
+#include "export/sheetreader.h"
+#include "export/tables.h"
+#include "export/workbookwriter.h"
+
+#include <QFile>
+#include <QProcess>
+
+using namespace exporter;
+
+namespace {
+
+class ExportTest : public DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        load(QStringLiteral("mainwindow.sql"));
+    }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QString unzipEntry(const QString& path, const QString& entry)
+    {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, entry});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    qint64 count(int objekt) { return scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFLINGE WHERE OBJEKTE_ID = %1").arg(objekt)); }
+};
+
+TEST_F(ExportTest, TestItemsAsCsvReadBack)
+{
+    const Table t = prueflingeTable(*dm, 10);
+    ASSERT_EQ(t.rows.size(), 5u);
+    const QString file = testenv::freshPath(QStringLiteral("werkstatt.csv"));
+    writeTable(t, file, QStringLiteral("Werkstatt"));
+    const QByteArray bytes = fileBytes(file);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[0], QStringLiteral("Nummer;Bezeichnung;Ort;Serien-Nr.;Hersteller;Schutzklasse;Intervall (Monate);Leitungslänge (m);"
+                                       "Bemerkung;Letzte Prüfung;Nächste Prüfung"));
+    // in number order; the drill's last test is the autumn one, 12 months on
+    EXPECT_EQ(lines[1], QStringLiteral("1;Bohrmaschine;Halle;SN-100;;I;12;;;02.09.2024;02.09.2025"));
+    EXPECT_EQ(lines[3], QStringLiteral("3;Verlängerung;lager Ost;;;III;12;;;;")) << "never measured";
+    EXPECT_EQ(lines[4], QStringLiteral("12;Akkuschrauber;Halle 2;;;I;24;;;01.03.2024;01.03.2026"));
+
+    // and the import reads it as it was written
+    const Sheet s = readSheet(file);
+    EXPECT_EQ(s.encoding, QStringLiteral("UTF-8"));
+    ASSERT_EQ(s.rows.size(), 6u);
+    EXPECT_EQ(s.rows[2][1].toString(), QStringLiteral("Kaffeemaschine"));
+    EXPECT_EQ(s.rows[2][2].toString(), QStringLiteral("Küche"));
+}
+
+TEST_F(ExportTest, WorkbookKeepsNumbersAndDatesWithHeaderAndPanes)
+{
+    exec(QStringLiteral("UPDATE PRUEFLINGE SET VARIABEL = 1, LAENGE = 12.5 WHERE ID = 1000"));
+    const QString file = testenv::freshPath(QStringLiteral("werkstatt.xlsx"));
+    writeTable(prueflingeTable(*dm, 10), file, QStringLiteral("Werkstatt"));
+    const Sheet s = readWorkbook(file);
+    ASSERT_EQ(s.rows.size(), 6u);
+    EXPECT_EQ(s.rows[0][0].toString(), QStringLiteral("Nummer"));
+    const auto& drill = s.rows[1];
+    EXPECT_EQ(drill[0].typeId(), QMetaType::Double);
+    EXPECT_EQ(drill[0].toDouble(), 1.0);
+    EXPECT_EQ(drill[1].toString(), QStringLiteral("Bohrmaschine"));
+    EXPECT_EQ(drill[6].toDouble(), 12.0);
+    EXPECT_EQ(drill[7].toDouble(), 12.5);
+    EXPECT_EQ(drill[9].typeId(), QMetaType::QDate);
+    EXPECT_EQ(drill[9].toDate(), QDate(2024, 9, 2));
+    EXPECT_EQ(drill[10].toDate(), QDate(2025, 9, 2));
+
+    const QString xml = unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("ySplit=\"1\""))) << "header row frozen";
+    EXPECT_TRUE(xml.contains(QStringLiteral("<col "))) << "column widths";
+    EXPECT_TRUE(unzipEntry(file, QStringLiteral("xl/workbook.xml")).contains(QStringLiteral("name=\"Werkstatt\"")));
+    EXPECT_TRUE(unzipEntry(file, QStringLiteral("xl/styles.xml")).contains(QStringLiteral("dd.mm.yyyy")));
+
+    // a file that exists is replaced whole; a missing folder is named
+    writeTable(prueflingeTable(*dm, 11), file, QStringLiteral("Büro"));
+    EXPECT_EQ(readWorkbook(file).rows.size(), 2u);
+    EXPECT_THROW(writeTable(Table{}, testenv::root() + QStringLiteral("/fehlt/x.xlsx"), QStringLiteral("x")), ExportError);
+}
+
+TEST_F(ExportTest, InspectionResultsFollowTheReportChoice)
+{
+    dm->openGrenzwertDataSets();
+    ds::DataSet& rows = *dm->dsetReportGesamt;
+    rows.close();
+    rows.setParam(0, fb::Value(100));
+    rows.open();
+    Table t = ergebnisTable(*dm, rows);
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_EQ(t.headers[7], QStringLiteral("Schutzleiterwiderstand (Ohm)"));
+    EXPECT_EQ(t.rows[0][1].text, QStringLiteral("Bohrmaschine"));
+    EXPECT_EQ(t.rows[0][7].kind, Cell::Decimal);
+    EXPECT_DOUBLE_EQ(t.rows[0][7].number, 0.12);
+    EXPECT_EQ(t.rows[0][13].text, QStringLiteral("Bestanden"));
+    EXPECT_EQ(t.rows[1][6].text, QStringLiteral("Fehler")) << "the coffee machine's visual check";
+    EXPECT_EQ(t.rows[1][13].text, QStringLiteral("Nicht bestanden"));
+    // "Fehlerhafte Prüfungen" chosen: only that one
+    rows.tag = 2;
+    rows.setFiltered(true);
+    t = ergebnisTable(*dm, rows);
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0][1].text, QStringLiteral("Kaffeemaschine"));
+    rows.setFiltered(false);
+    rows.tag = 0;
+    CsvWriter w;
+    w.addTable(ergebnisTable(*dm, rows));
+    EXPECT_TRUE(QString::fromUtf8(w.data()).contains(QStringLiteral("\r\n1;Bohrmaschine;Halle;I;01.03.2024;01.03.2025;Bestanden;0,12;1234,5;")));
+}
+
+Sheet csv(const char* text)
+{
+    return readCsv(QByteArray(text));
+}
+
+TEST_F(ExportTest, EveryBadRowIsNamedWithRowAndColumn)
+{
+    const Sheet s = csv("Gerät;Nr.;SK;Intervall;Länge;Standort\r\n"
+                        "Toaster;30;I;12;;Küche\r\n"          // 2 fine
+                        "Wasserkocher;;II;;;Küche\r\n"         // 3 fine, number given
+                        "Lüfter;2;I;12;;\r\n"                  // 4 number taken in the object
+                        "Radio;31;IV;12;;\r\n"                 // 5 class
+                        "Lampe;32;;12;;\r\n"                   // 6 no class
+                        "Kabel;drei;I;12;;\r\n"                // 7 number not a number
+                        "Heizlüfter;40;I;12;;\r\n"             // 8 duplicate in the file
+                        "Föhn;40;II;12;;\r\n"                  // 9 duplicate in the file
+                        "Zähler €;33;I;12;;\r\n"               // 10 not Latin-1
+                        "Säge;34;i;200;-3;\r\n"                // 11 interval, length (class i is taken as I)
+                        ";;;;;\r\n"                            // 12 empty
+                        "Beamer;;3;;12,5;Raum 1\r\n");         // 13 fine
+    const ImportMapping m = guessMapping(s);
+    EXPECT_EQ(m[ImportField::Bezeichnung], 0);
+    EXPECT_EQ(m[ImportField::Nummer], 1);
+    EXPECT_EQ(m[ImportField::Schutzklasse], 2);
+    EXPECT_EQ(m[ImportField::Ort], 5);
+    EXPECT_EQ(m[ImportField::Seriennr], -1);
+    const ImportPlan plan = planImport(s, m, importContext(*dm, 10));
+    struct Expect {
+        int row;
+        const char* column;
+        const char* text;
+    };
+    const Expect expected[] = {
+        {4, "Spalte B (Nummer)", "Die Nummer 2 ist in diesem Objekt schon vergeben."},
+        {5, "Spalte C (Schutzklasse)", "„IV“ ist keine Schutzklasse (I, II oder III)."},
+        {6, "Spalte C (Schutzklasse)", "Die Schutzklasse fehlt (I, II oder III)."},
+        {7, "Spalte B (Nummer)", "„drei“ ist keine Nummer (eine ganze Zahl)."},
+        {8, "Spalte B (Nummer)", "Die Nummer 40 steht mehrmals in der Datei (Zeilen 8, 9)."},
+        {9, "Spalte B (Nummer)", "Die Nummer 40 steht mehrmals in der Datei (Zeilen 8, 9)."},
+        {10, "Spalte A (Bezeichnung)", "„Zähler €“ enthält Zeichen, die die Datenbank nicht speichern kann: €"},
+        {11, "Spalte D (Intervall)", "„200“ ist kein Prüfintervall (1 bis 120 Monate)."},
+        {11, "Spalte E (Leitungslänge)", "„-3“ ist keine Leitungslänge in Metern."},
+    };
+    ASSERT_EQ(plan.problems.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plan.problems[i].fileRow, expected[i].row);
+        EXPECT_EQ(plan.problems[i].column, QString::fromUtf8(expected[i].column));
+        EXPECT_EQ(plan.problems[i].text, QString::fromUtf8(expected[i].text));
+    }
+    EXPECT_EQ(plan.emptyRows, 1);
+    // rows without number continue after the highest of object (21) and file (40)
+    ASSERT_EQ(plan.rows.size(), 3u);
+    EXPECT_EQ(plan.rows[0].nummer, 30);
+    EXPECT_EQ(plan.rows[1].nummer, 41);
+    EXPECT_EQ(plan.rows[1].intervall, dm->Settings().DefaultIntervallPruefling() >= 1 && dm->Settings().DefaultIntervallPruefling() <= 120
+                                          ? dm->Settings().DefaultIntervallPruefling()
+                                          : 3);
+    EXPECT_EQ(plan.rows[2].nummer, 42);
+    EXPECT_EQ(plan.rows[2].schutzklasse, QStringLiteral("III"));
+    EXPECT_EQ(plan.rows[2].laenge, 12.5);
+
+    // without numbering a missing number is a fault
+    ImportContext strict = importContext(*dm, 10);
+    strict.autoNumber = false;
+    const ImportPlan p2 = planImport(s, m, strict);
+    EXPECT_TRUE(p2.badRows.contains(3));
+    EXPECT_TRUE(p2.badRows.contains(13));
+
+    // the good rows are written together
+    const qint64 before = count(10);
+    EXPECT_EQ(writeImport(*dm, 10, plan.rows), 3);
+    EXPECT_EQ(count(10), before + 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT GRENZWERT0 * 100 FROM PRUEFLINGE WHERE OBJEKTE_ID = 10 AND NUMMER = 42")), 40)
+        << "the cable length's limit: 12,5 m give 0,40 Ohm";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT VARIABEL FROM PRUEFLINGE WHERE OBJEKTE_ID = 10 AND NUMMER = 42")), 1);
+}
+
+TEST_F(ExportTest, AFailingRowWritesNothing)
+{
+    std::vector<ImportRow> rows(3);
+    for (int i = 0; i < 3; ++i) {
+        rows[size_t(i)].fileRow = i + 2;
+        rows[size_t(i)].bezeichnung = QStringLiteral("Gerät %1").arg(i);
+        rows[size_t(i)].schutzklasse = QStringLiteral("I");
+        rows[size_t(i)].nummer = 100 + i;
+    }
+    // longer than the column holds: the database refuses the last row
+    rows[2].bezeichnung = QString(51, QLatin1Char('x'));
+    const qint64 before = count(11);
+    EXPECT_ANY_THROW(writeImport(*dm, 11, rows));
+    EXPECT_EQ(count(11), before);
+    // the data module's own transaction still works
+    exec(QStringLiteral("UPDATE PRUEFLINGE SET ORT = 'Flur' WHERE ID = 1100"));
+    EXPECT_EQ(count(11), before);
+}
+
+TEST_F(ExportTest, Windows1252ListAsSpreadsheetsSaveIt)
+{
+    // "Kühlschrank", "Heißwasserbereiter", "Büro 3" and the euro sign in Windows-1252, comma separated
+    const QByteArray bytes("Bezeichnung,Nummer,Schutzklasse,Ort\r\n"
+                           "K\xFChlschrank,50,I,B\xFCro 3\r\n"
+                           "Hei\xDFwasserbereiter,51,II,\"K\xFC\x63he, hinten\"\r\n"
+                           "Kasse 5 \x80,52,I,Laden\r\n");
+    const Sheet s = readCsv(bytes);
+    EXPECT_EQ(s.encoding, QStringLiteral("Windows-1252"));
+    ASSERT_EQ(s.rows.size(), 4u);
+    EXPECT_EQ(s.rows[1][0].toString(), QStringLiteral("Kühlschrank"));
+    EXPECT_EQ(s.rows[2][0].toString(), QStringLiteral("Heißwasserbereiter"));
+    EXPECT_EQ(s.rows[2][3].toString(), QStringLiteral("Küche, hinten"));
+    EXPECT_EQ(s.rows[3][0].toString(), QStringLiteral("Kasse 5 €"));
+    const ImportPlan plan = planImport(s, guessMapping(s), importContext(*dm, 11));
+    ASSERT_EQ(plan.rows.size(), 2u);
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_EQ(plan.problems[0].fileRow, 4);
+    EXPECT_EQ(writeImport(*dm, 11, plan.rows), 2);
+    ds::Query q(&dm->Database, &dm->Transaction);
+    q.setSQL(QStringLiteral("SELECT BEZEICHNUNG, ORT FROM PRUEFLINGE WHERE OBJEKTE_ID = 11 AND NUMMER = 50"));
+    q.exec();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Kühlschrank"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("Büro 3"));
+}
+
+TEST_F(ExportTest, ExportedWorkbookImportsIntoAnotherObject)
+{
+    const QString file = testenv::freshPath(QStringLiteral("umzug.xlsx"));
+    writeTable(prueflingeTable(*dm, 10), file, QStringLiteral("Werkstatt"));
+    const Sheet s = readSheet(file);
+    const ImportPlan plan = planImport(s, guessMapping(s), importContext(*dm, 12));
+    EXPECT_TRUE(plan.problems.empty());
+    ASSERT_EQ(plan.rows.size(), 5u);
+    EXPECT_EQ(writeImport(*dm, 12, plan.rows), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFLINGE A JOIN PRUEFLINGE B ON A.NUMMER = B.NUMMER AND "
+                                    "A.BEZEICHNUNG = B.BEZEICHNUNG AND A.SCHUTZKLASSE = B.SCHUTZKLASSE AND A.PRUEFINTERVAL = B.PRUEFINTERVAL "
+                                    "WHERE A.OBJEKTE_ID = 10 AND B.OBJEKTE_ID = 12")),
+              5);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// "Exportieren" and "Prüflinge importieren..." in the main window's "Datei" menu: the
+// current object's test items written out, a list read in through the preview, and
+// nothing written when the user cancels.
+#include "frmmain_fixture.h"
+
+#include "ui/frmimport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+class ImportExportTest : public MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        TfrmImport::setModalRunner(nullptr);
+        MainWindowTest::TearDown();
+    }
+    static QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString p = testenv::freshPath(name);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return p;
+    }
+    qint64 items(int objekt)
+    {
+        ds::Query q(&dm->Database, &dm->Transaction);
+        q.setSQL(QStringLiteral("SELECT COUNT(*) FROM PRUEFLINGE WHERE OBJEKTE_ID = %1").arg(objekt));
+        q.exec();
+        return q.value(0).toInt64();
+    }
+};
+
+TEST_F(ImportExportTest, CommandsSitInTheFileMenuAboveEnde)
+{
+    TfrmMain* w = create();
+    QStringList captions;
+    for (QAction* a : w->Datei1->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Exportieren"), QStringLiteral("Prüflinge importieren..."), QStringLiteral("-"),
+                                     QStringLiteral("Ende")}));
+}
+
+TEST_F(ImportExportTest, ExportWritesTheObjectsItems)
+{
+    storeSelection(1, 10, 100);
+    TfrmMain* w = create();
+    const QString out = testenv::freshPath(QStringLiteral("werkstatt.csv"));
+    dialogs.answerPath(out);
+    w->Exportieren1->trigger();
+    EXPECT_EQ(dialogs.lastFileRequest.proposedName, QStringLiteral("Prüflinge Zimmerei Holz Werkstatt.csv"));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 6);
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n2;Kaffeemaschine;Küche;;;II;12;;;01.03.2024;01.03.2025\r\n")));
+}
+
+TEST_F(ImportExportTest, ImportThroughThePreviewOrNothingOnCancel)
+{
+    storeSelection(1, 11, 110);
+    TfrmMain* w = create();
+    const QString list = writeFile(QStringLiteral("liste.csv"), QByteArray("Bezeichnung;Nummer;Schutzklasse\r\n"
+                                                                           "Kopierer;;I\r\n"
+                                                                           "Radio;7;IV\r\n"
+                                                                           "Monitor;8;II\r\n"));
+    const qint64 before = items(11);
+
+    // cancelled: nothing written
+    dialogs.answerPath(list);
+    TfrmImport::setModalRunner([](TfrmImport& d) {
+        EXPECT_EQ(d.plan().rows.size(), 2u);
+        return int(QDialog::Rejected);
+    });
+    w->PrueflingeImportieren1->trigger();
+    EXPECT_EQ(items(11), before);
+
+    dialogs.answerPath(list);
+    TfrmImport::setModalRunner([](TfrmImport& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Prüflinge importieren"));
+        EXPECT_TRUE(d.lbDatei->text().contains(QStringLiteral("liste.csv")));
+        EXPECT_TRUE(d.chkUeberschrift->isChecked());
+        EXPECT_EQ(d.gridVorschau->rowCount(), 4);
+        EXPECT_EQ(d.gridFehler->rowCount(), 1);
+        EXPECT_EQ(d.gridFehler->item(0, 0)->text(), QStringLiteral("3"));
+        EXPECT_EQ(d.gridFehler->item(0, 1)->text(), QStringLiteral("Spalte C (Schutzklasse)"));
+        EXPECT_EQ(d.lbErgebnis->text(), QStringLiteral("2 Prüflinge werden importiert. 1 Zeile hat Fehler und wird nicht importiert."));
+        EXPECT_TRUE(d.btnImportieren->isEnabled());
+        return int(QDialog::Accepted);
+    });
+    w->PrueflingeImportieren1->trigger();
+    EXPECT_EQ(items(11), before + 2);
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("2 Prüflinge wurden importiert."));
+    EXPECT_EQ(w->gridPrueflinge->model()->rowCount(), int(before + 2)) << "the list shows them";
+}
+
+} // namespace
