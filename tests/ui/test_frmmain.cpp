@@ -126,7 +126,7 @@ TEST_F(MainWindow, MenuBarHasTheItemsInOrderWithoutShortcuts)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Ohmvista"));
     EXPECT_EQ(w->objectName(), QStringLiteral("frmMain"));
     const std::vector<std::pair<QString, QStringList>> expected = {
-        {"Datei", {"Ende"}},
+        {"Datei", {"Exportieren", "Prüflinge importieren...", "-", "Ende"}},
         {"Bearbeiten", {"Kunden", "Objekte", "Prüfungen", "-", "Auftragnehmer", "Berichte", "Fälligkeiten"}},
         {"Ansicht", {"Windows", "Onyx Blue", "Silver", "Wedgewood Light"}},
         {"Einstellungen", {"Prüflinge"}},
