@@ -114,6 +114,9 @@ public:
     void setPrueflingeSQL();
     // Other test items of the object with this number; -1 when the query gives no row.
     int checkPruefling(int Id, int ObjekteId, const QString& Nummer);
+    // Locks the object's row in the transaction (through a server only); a lock held by
+    // another user is refused with a message and Abort.
+    void lockObjektForNumber(int objekteId);
     // Measurements of the test item in the inspection; -1 when the query gives no row.
     int checkPruefschritt(int PrueflingId, int PruefungId);
     // Visual and functional check passed and no judged value failed (by field name).

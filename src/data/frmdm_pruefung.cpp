@@ -386,8 +386,37 @@ void TfrmDM::dsetPrueflingeBeforePost(DataSet& d)
     const QString nummerText = nummer.asString();
     if (!d.fieldByName(QStringLiteral("VARIABEL")).asBoolean())
         d.fieldByName(QStringLiteral("LAENGE")).clear();
-    if (checkPruefling(id, objekteId, nummerText) > 0)
+    // Through a server another inspector may post the same number at the same moment: the
+    // object's row is locked in this transaction first, so the check and the write that
+    // follows it are never interleaved with another's (the lock ends with the commit).
+    if (Database.isRemote())
+        lockObjektForNumber(objekteId);
+    if (checkPruefling(id, objekteId, nummerText) > 0) {
+        if (Database.isRemote())
+            Transaction.commitRetaining(); // nothing was written; only the lock ends
         refuse(false, QStringLiteral("Nummer '") + nummerText + QStringLiteral("' ist schon vergeben..."), IDialogs::Warning);
+    }
+}
+
+void TfrmDM::lockObjektForNumber(int objekteId)
+{
+    try {
+        fb::Statement st(&Database, &Transaction);
+        st.prepare(QStringLiteral("SELECT ID FROM OBJEKTE WHERE ID = :ID WITH LOCK"));
+        st.setParam(0, fb::Value(objekteId));
+        st.execute();
+        st.fetch();
+        st.closeCursor();
+    } catch (const fb::Error& e) {
+        // Another inspector is saving a test item of this object right now.
+        dialogs().beep();
+        dialogs().message(nullptr,
+                          QStringLiteral("Ein anderer Benutzer speichert gerade einen Prüfling dieses Objekts. "
+                                         "Bitte noch einmal speichern.\n")
+                              + e.text(),
+                          QString(), IDialogs::Error);
+        throw ds::Abort();
+    }
 }
 
 void TfrmDM::dsetPrueflingeAfterPost(DataSet& d)

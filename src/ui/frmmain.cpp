@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -184,6 +185,13 @@ void TfrmMain::createMenus()
     connect(Backup1, &QAction::triggered, this, &TfrmMain::Backup1Click);
     connect(OhmvistaHilfe1, &QAction::triggered, this, &TfrmMain::OhmvistaHilfe1Click);
     connect(Info1, &QAction::triggered, this, &TfrmMain::Info1Click);
+
+    Aktualisieren1 = new QAction(QStringLiteral("Aktualisieren"), this);
+    Aktualisieren1->setObjectName(QStringLiteral("Aktualisieren1"));
+    Aktualisieren1->setShortcut(QKeySequence(Qt::Key_F5));
+    Aktualisieren1->setShortcutContext(Qt::WindowShortcut);
+    addAction(Aktualisieren1);
+    connect(Aktualisieren1, &QAction::triggered, this, &TfrmMain::Aktualisieren1Click);
 }
 
 void TfrmMain::createPanels()
@@ -1184,6 +1192,52 @@ void TfrmMain::Trennen1Click()
         }
     }
     frmDM->Database.close();
+}
+
+void TfrmMain::Aktualisieren1Click()
+{
+    if (!frmDM || !frmDM->Database.isOpen() || !frmDM->Transaction.isActive())
+        return;
+    // A record being typed is saved (or the user keeps editing) before anything is re-read.
+    if (!runGuarded(this, [this] { saveEditing(); }))
+        return;
+    const std::optional<int> kunde = selectedKundeId(), objekt = selectedObjektId(), pruefung = selectedPruefungId();
+    ds::DataSet* items = frmDM->dsetPrueflinge;
+    const fb::Value item = items->isActive() && !items->isEmpty() ? items->fieldByName(QStringLiteral("ID")).value() : fb::Value();
+    // Read again, staying on the same record (others' new rows move the positions); one
+    // being edited in its window keeps its input and is left as it is.
+    const auto reread = [](ds::DataSet* d) {
+        if (!d || !d->isActive() || d->isEditing())
+            return;
+        const ds::Field* key = d->findField(QStringLiteral("ID"));
+        const fb::Value id = key && !d->isEmpty() ? key->value() : fb::Value();
+        d->reopen();
+        if (!id.isNull())
+            d->locate(QStringLiteral("ID"), id);
+    };
+    runGuarded(this, [&] {
+        for (ds::DataSet* d : {frmDM->dsetAuftragnehmer, frmDM->dsetKunden, frmDM->dsetObjekte, frmDM->dsetPruefungen,
+                               frmDM->dsetPruefungen2})
+            reread(d);
+        {
+            // the test items are read once, for the object chosen again
+            const QScopedValueRollback<bool> restoring(m_restoring, true);
+            fillCbKunden();
+            selectCbKunden(kunde.value_or(0));
+            fillCbObjekte();
+            selectCbObjekte(objekt.value_or(0));
+            fillCbPruefungen();
+            selectCbPruefungen(pruefung.value_or(0));
+        }
+        showPrueflinge();
+        setPrueflingeGemessen();
+        openSelectionDataSets();
+        locateKunde();
+        locateObjekt();
+        if (!item.isNull() && items->isActive())
+            items->locate(QStringLiteral("ID"), item);
+    });
+    updateHints();
 }
 
 bool TfrmMain::releaseRecordWindows()

@@ -58,6 +58,7 @@ public:
     QAction* N3;
     QAction* Verbinden1;
     QAction* Trennen1;
+    QAction* Aktualisieren1; // F5, a window shortcut beside the menus
     QAction* N4;
     QAction* Backup1;
     QMenu* Hilfe1;
@@ -194,6 +195,9 @@ public slots:
     void Verbinden1Click();
     void Trennen1Click();
     void Backup1Click();
+    // F5: reads the lists and grids again (others' saved records through a server),
+    // keeping customer, object, inspection and test item.
+    void Aktualisieren1Click();
     void OhmvistaHilfe1Click();
     void Info1Click();
     void btnSuchenClick();

@@ -743,9 +743,15 @@ void DataSet::post()
         beforePost(*this);
     const bool inserting = m_state == State::Insert;
     try {
+        // With others on the same server: never write over their change or a deleted row.
+        const bool shared = !inserting && m_conn && m_conn->isRemote();
+        if (shared)
+            checkUnchanged();
         fb::Statement& st = statement(inserting ? m_insStmt : m_updStmt, inserting ? m_insertSql : m_updateSql);
         bindWriteParams(st, m_edit, m_old);
         st.execute();
+        if (shared && st.rowsAffected() == 0)
+            throw DataError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));
         commitIfAuto();
     } catch (const fb::Error& e) {
         dialogs().message(nullptr, errorText(e), QString(), IDialogs::Error);
@@ -765,6 +771,47 @@ void DataSet::post()
         afterPost(*this);
     for (DataSet* d : std::vector<DataSet*>(m_details))
         d->masterChanged();
+}
+
+void DataSet::checkUnchanged()
+{
+    if (m_refreshSql.isEmpty())
+        return;
+    fb::Statement& st = refreshStatement(m_old);
+    st.execute();
+    if (!st.fetch())
+        throw DataError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));
+    bool same = true;
+    for (int f = 0; f < m_storedCount && same; ++f) {
+        const int c = st.columnIndex(m_fields[size_t(f)]->name());
+        if (c >= 0)
+            same = m_fields[size_t(f)]->fromDatabase(st.value(c)) == m_old[size_t(f)];
+    }
+    st.closeCursor();
+    if (!same)
+        throw DataError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert.\n"
+                                       "Ihre Eingaben sind noch da. Brechen Sie die Bearbeitung ab und laden Sie "
+                                       "die Daten mit \"Aktualisieren\" (F5) neu, um den neuen Stand zu sehen."));
+}
+
+fb::Statement& DataSet::refreshStatement(const Row& row)
+{
+    fb::Statement& st = statement(m_refStmt, m_refreshSql);
+    const QStringList& names = st.paramNames();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& n = names.at(i);
+        // The master condition repeated in the refresh statement takes the master's value,
+        // like the select does; other names take the record's own fields.
+        Field* mf = m_master && m_master->dataSet() && m_paramNames.contains(n) ? m_master->dataSet()->findField(n) : nullptr;
+        Field* f = findField(n.startsWith(QLatin1String("OLD_")) ? n.mid(4) : n);
+        if (mf && !n.startsWith(QLatin1String("OLD_")))
+            st.setParam(i, mf->value());
+        else if (f)
+            st.setParam(i, row[size_t(f->index())]);
+        else
+            st.setParam(i, param(m_paramNames.indexOf(n)));
+    }
+    return st;
 }
 
 void DataSet::cancel()
@@ -849,21 +896,7 @@ void DataSet::refresh()
         return;
     }
     Row& row = currentRow();
-    fb::Statement& st = statement(m_refStmt, m_refreshSql);
-    const QStringList& names = st.paramNames();
-    for (int i = 0; i < names.size(); ++i) {
-        const QString& n = names.at(i);
-        // The master condition repeated in the refresh statement takes the master's value,
-        // like the select does; other names take the record's own fields.
-        Field* mf = m_master && m_master->dataSet() && m_paramNames.contains(n) ? m_master->dataSet()->findField(n) : nullptr;
-        Field* f = findField(n.startsWith(QLatin1String("OLD_")) ? n.mid(4) : n);
-        if (mf && !n.startsWith(QLatin1String("OLD_")))
-            st.setParam(i, mf->value());
-        else if (f)
-            st.setParam(i, row[size_t(f->index())]);
-        else
-            st.setParam(i, param(m_paramNames.indexOf(n)));
-    }
+    fb::Statement& st = refreshStatement(row);
     st.execute();
     if (st.fetch()) {
         for (int f = 0; f < m_storedCount; ++f) {

@@ -172,6 +172,11 @@ private:
     void bindWriteParams(fb::Statement& st, const Row& row, const Row& old);
     fb::Statement& statement(std::unique_ptr<fb::Statement>& slot, const QString& sql);
     void commitIfAuto();
+    // Before an update through a server: DataError when the stored row is gone or differs
+    // from the values read (another user changed or deleted it meanwhile).
+    void checkUnchanged();
+    // The refresh statement with its parameters taken from the row (and the master).
+    fb::Statement& refreshStatement(const Row& row);
     void beginInsert(bool atEnd);
     Row& currentRow();
     // Removes the current row from the buffer; the position stays or moves to the last row.

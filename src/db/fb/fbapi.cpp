@@ -299,6 +299,7 @@ void Connection::attach(bool create)
         dpb->dispose();
         dpb = nullptr;
         m_att = att;
+        m_remote = target.remote;
     } catch (const FbException& e) {
         if (dpb)
             dpb->dispose();

@@ -76,6 +76,9 @@ public:
     const ConnectParams& params() const { return m_params; }
 
     bool isOpen() const { return m_att != nullptr; }
+    // Attached through a server (a connection string with a host), so others may work
+    // on the same database at the same time.
+    bool isRemote() const { return m_att != nullptr && m_remote; }
     // Attaches to databaseName(); nothing happens when already open. Emits afterConnect.
     void open();
     // Rolls back active transactions, releases statements, detaches. Emits afterDisconnect
@@ -99,6 +102,7 @@ private:
     QString m_databaseName;
     ConnectParams m_params;
     Firebird::IAttachment* m_att = nullptr;
+    bool m_remote = false;
     std::vector<Transaction*> m_transactions;
     std::vector<Statement*> m_statements;
 };
