@@ -7,6 +7,7 @@
 #include "db/gui/frmdbbackup.h"
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlgnewdatabase.h"
+#include "db/gui/onlinebackupui.h"
 #include "report/engine/labels.h"
 #include "report/tpreviewext.h"
 #include "ui/controls/dbcontrols.h"
@@ -155,6 +156,9 @@ void TfrmMain::createMenus()
     Trennen1 = addItem(Datenbank1, "Trennen1", QStringLiteral("Trennen"));
     N4 = addSeparator(Datenbank1, "N4");
     Backup1 = addItem(Datenbank1, "Backup1", QStringLiteral("Backup"));
+    // online backup and restore through the database's services, beside the file copy
+    SicherungErstellen1 = addItem(Datenbank1, "SicherungErstellen1", QStringLiteral("Sicherung erstellen..."));
+    SicherungZurueckspielen1 = addItem(Datenbank1, "SicherungZurueckspielen1", QStringLiteral("Sicherung zurückspielen..."));
 
     Hilfe1 = bar->addMenu(QStringLiteral("Hilfe"));
     Hilfe1->setObjectName(QStringLiteral("Hilfe1"));
@@ -167,6 +171,8 @@ void TfrmMain::createMenus()
     Neu1->setEnabled(false);
     Verbinden1->setEnabled(false);
     Backup1->setEnabled(false);
+    SicherungErstellen1->setEnabled(false);
+    SicherungZurueckspielen1->setEnabled(false);
 
     connect(Ende1, &QAction::triggered, this, &TfrmMain::Ende1Click);
     connect(Exportieren1, &QAction::triggered, this, &TfrmMain::Exportieren1Click);
@@ -183,6 +189,8 @@ void TfrmMain::createMenus()
     connect(Verbinden1, &QAction::triggered, this, &TfrmMain::Verbinden1Click);
     connect(Trennen1, &QAction::triggered, this, &TfrmMain::Trennen1Click);
     connect(Backup1, &QAction::triggered, this, &TfrmMain::Backup1Click);
+    connect(SicherungErstellen1, &QAction::triggered, this, &TfrmMain::SicherungErstellen1Click);
+    connect(SicherungZurueckspielen1, &QAction::triggered, this, &TfrmMain::SicherungZurueckspielen1Click);
     connect(OhmvistaHilfe1, &QAction::triggered, this, &TfrmMain::OhmvistaHilfe1Click);
     connect(Info1, &QAction::triggered, this, &TfrmMain::Info1Click);
 
@@ -631,6 +639,8 @@ void TfrmMain::enableDatabaseMenus()
     Verbinden1->setEnabled(true);
     Trennen1->setEnabled(true);
     Backup1->setEnabled(true);
+    SicherungErstellen1->setEnabled(true);
+    SicherungZurueckspielen1->setEnabled(true);
 }
 
 void TfrmMain::Init2()
@@ -1149,6 +1159,21 @@ void TfrmMain::Backup1Click()
 {
     TfrmDbBackup dlg(this);
     dlg.exec();
+}
+void TfrmMain::SicherungErstellen1Click()
+{
+    onlinebackupui::createBackup(this);
+}
+void TfrmMain::SicherungZurueckspielen1Click()
+{
+    const QString restored = onlinebackupui::restoreBackup(this);
+    if (restored.isEmpty() || !frmDM || !releaseRecordWindows())
+        return;
+    // the restored database becomes the one to work with, as if chosen in "Verbindung"
+    storeSelection();
+    frmDM->Settings().setDBName(restored);
+    frmDM->Database.close();
+    Verbinden1Click();
 }
 
 void TfrmMain::Ansicht1Click(QAction* sender)

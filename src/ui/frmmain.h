@@ -61,6 +61,8 @@ public:
     QAction* Aktualisieren1; // F5, a window shortcut beside the menus
     QAction* N4;
     QAction* Backup1;
+    QAction* SicherungErstellen1;
+    QAction* SicherungZurueckspielen1;
     QMenu* Hilfe1;
     QAction* OhmvistaHilfe1;
     QAction* N2;
@@ -195,6 +197,9 @@ public slots:
     void Verbinden1Click();
     void Trennen1Click();
     void Backup1Click();
+    void SicherungErstellen1Click();
+    // After the restore the user may switch to the new database.
+    void SicherungZurueckspielen1Click();
     // F5: reads the lists and grids again (others' saved records through a server),
     // keeping customer, object, inspection and test item.
     void Aktualisieren1Click();

@@ -109,6 +109,7 @@ struct MenuState {
 const MenuState kMenuStates[] = {
     {"Bearbeiten1", false}, {"Datenbank1", true}, {"Verbindung1", true}, {"Neu1", false},
     {"Verbinden1", false},  {"Trennen1", true},   {"Backup1", false},
+    {"SicherungErstellen1", false}, {"SicherungZurueckspielen1", false},
 };
 
 bool enabled(TfrmMain* w, const char* name)
@@ -130,7 +131,8 @@ TEST_F(MainWindow, MenuBarHasTheItemsInOrderWithoutShortcuts)
         {"Bearbeiten", {"Kunden", "Objekte", "Prüfungen", "-", "Auftragnehmer", "Berichte", "Fälligkeiten"}},
         {"Ansicht", {"Windows", "Onyx Blue", "Silver", "Wedgewood Light"}},
         {"Einstellungen", {"Prüflinge"}},
-        {"Datenbank", {"Verbindung", "Neu", "-", "Verbinden", "Trennen", "-", "Backup"}},
+        {"Datenbank", {"Verbindung", "Neu", "-", "Verbinden", "Trennen", "-", "Backup", "Sicherung erstellen...",
+                       "Sicherung zurückspielen..."}},
         {"Hilfe", {"Ohmvista-Hilfe", "-", "Info"}},
     };
     const QList<QAction*> menus = w->menuBar()->actions();

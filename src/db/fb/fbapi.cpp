@@ -1,6 +1,7 @@
 #include "fbapi.h"
 
 #include "connstring.h"
+#include "fbinternal.h"
 
 #include <firebird/Interface.h>
 
@@ -27,19 +28,15 @@ constexpr unsigned kCharsetIso8859_1 = 21;
 constexpr unsigned kCharsetNone = 0;
 constexpr int kJulianOffset = 2400001; // ISC_DATE 0 is 1858-11-17
 
+} // namespace
+
+// shared with the services code (fbinternal.h)
 IMaster* master()
 {
     ensureEmbeddedEnvironment();
     static IMaster* m = fb_get_master_interface();
     return m;
 }
-
-// A status wrapper that gives its status object back on every path.
-struct Status {
-    ThrowStatusWrapper w{master()->getStatus()};
-    ~Status() { w.dispose(); }
-    ThrowStatusWrapper* operator&() { return &w; }
-};
 
 Error toError(const FbException& e)
 {
@@ -67,6 +64,8 @@ Error toError(const FbException& e)
     err.setOsError(osError);
     return err;
 }
+
+namespace {
 
 QByteArray toLatin1Checked(const QString& s)
 {

@@ -1,0 +1,150 @@
+#include "db/core/onlinebackup.h"
+
+#include "db/fb/connstring.h"
+#include "db/fb/errortext.h"
+#include "db/fb/service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace onlinebackup {
+
+namespace {
+
+QString shown(const QString& databaseName)
+{
+    return fb::parseDatabaseName(databaseName).displayText();
+}
+
+QString quotedName(const QString& table)
+{
+    QString q = table;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+Result createBackup(const QString& databaseName, const fb::ConnectParams& login, const QString& file,
+                    const std::function<void(qint64)>& progress)
+{
+    const QString failed = QStringLiteral("Die Sicherung \"%1\" konnte nicht erstellt werden.\n").arg(QDir::toNativeSeparators(file));
+    if (sameDatabase(file, databaseName))
+        return {false, failed + QStringLiteral("Die Sicherung darf die Datenbank selbst nicht überschreiben.")};
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return {false, failed + out.errorString()};
+    try {
+        fb::backupDatabase(databaseName, login, out, progress);
+    } catch (const fb::Error& e) {
+        out.cancelWriting();
+        return {false, failed + fb::userText(e)};
+    }
+    if (!out.commit())
+        return {false, failed + out.errorString()};
+    return {true, QString()};
+}
+
+Result restoreBackup(const QString& file, const QString& newDatabaseName, const QString& openDatabaseName,
+                     const fb::ConnectParams& login, Restored* restored, const std::function<void(const QString&)>& line)
+{
+    const QString target = shown(newDatabaseName);
+    const QString failed = QStringLiteral("Die Sicherung \"%1\" konnte nicht in \"%2\" zurückgespielt werden.\n")
+                               .arg(QDir::toNativeSeparators(file), target);
+    if (!openDatabaseName.isEmpty() && sameDatabase(newDatabaseName, openDatabaseName))
+        return {false, failed + QStringLiteral("Über die geöffnete Datenbank wird nie zurückgespielt; bitte einen neuen Dateinamen wählen.")};
+    const fb::DatabaseName n = fb::parseDatabaseName(newDatabaseName);
+    if (!n.remote && QFileInfo::exists(n.attachName()))
+        return {false, failed + QStringLiteral("Die Datei \"%1\" gibt es schon; zurückgespielt wird nur in eine neue Datei.")
+                                    .arg(QDir::toNativeSeparators(n.attachName()))};
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {false, failed + in.errorString()};
+    ReportReader report;
+    try {
+        fb::restoreDatabase(in, newDatabaseName, login, [&](const QString& l) {
+            report.add(l);
+            if (line)
+                line(l);
+        });
+    } catch (const fb::Error& e) {
+        return {false, failed + fb::userText(e)};
+    }
+    if (restored)
+        *restored = report.result();
+    return {true, QString()};
+}
+
+Result checkRestored(const QString& newDatabaseName, const fb::ConnectParams& login, const Restored& restored)
+{
+    const QString failed = QStringLiteral("Die zurückgespielte Datenbank \"%1\" ist nicht vollständig.\n").arg(shown(newDatabaseName));
+    try {
+        fb::Connection conn;
+        conn.setParams(login);
+        conn.setDatabaseName(newDatabaseName);
+        conn.open();
+        fb::Transaction tra(&conn);
+        tra.start();
+        // the report names views among the tables; their rows are the tables' rows
+        QStringList views;
+        {
+            fb::Statement st(&conn, &tra);
+            st.prepare(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL"));
+            st.execute();
+            while (st.fetch())
+                views << st.value(0).toString();
+        }
+        for (const QString& table : restored.tables) {
+            if (views.contains(table))
+                continue;
+            fb::Statement st(&conn, &tra);
+            st.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + quotedName(table));
+            st.execute();
+            const qint64 rows = st.fetch() ? st.value(0).toInt64() : -1;
+            st.closeCursor();
+            const qint64 want = restored.rows.value(table, 0);
+            if (rows != want)
+                return {false, failed + QStringLiteral("Die Tabelle %1 hat %2 Zeilen, die Sicherung enthält %3.").arg(table).arg(rows).arg(want)};
+        }
+        tra.commit();
+    } catch (const fb::Error& e) {
+        return {false, failed + fb::userText(e)};
+    }
+    return {true, QString()};
+}
+
+void ReportReader::add(const QString& line)
+{
+    // "gbak:restoring table KUNDEN", "gbak:restoring data for table KUNDEN", "gbak:   3 records restored"
+    static const QRegularExpression table(QStringLiteral(R"(^gbak:\s*restoring table (\S+)\s*$)"));
+    static const QRegularExpression data(QStringLiteral(R"(^gbak:\s*restoring data for table (\S+)\s*$)"));
+    static const QRegularExpression rows(QStringLiteral(R"(^gbak:\s*(\d+) records? restored\s*$)"));
+    const QString l = line.trimmed();
+    if (const QRegularExpressionMatch m = table.match(l); m.hasMatch()) {
+        if (!m_result.tables.contains(m.captured(1)))
+            m_result.tables << m.captured(1);
+    } else if (const QRegularExpressionMatch d = data.match(l); d.hasMatch()) {
+        m_dataTable = d.captured(1);
+    } else if (const QRegularExpressionMatch r = rows.match(l); r.hasMatch() && !m_dataTable.isEmpty()) {
+        m_result.rows[m_dataTable] = r.captured(1).toLongLong();
+        m_dataTable.clear();
+    }
+}
+
+bool sameDatabase(const QString& a, const QString& b)
+{
+    const fb::DatabaseName x = fb::parseDatabaseName(a), y = fb::parseDatabaseName(b);
+    if (x.remote != y.remote)
+        return false;
+    if (x.remote)
+        return x.server().compare(y.server(), Qt::CaseInsensitive) == 0 && x.path == y.path;
+    const QFileInfo fx(x.attachName()), fy(y.attachName());
+    if (fx.exists() && fy.exists())
+        return fx.canonicalFilePath() == fy.canonicalFilePath();
+    return QDir::cleanPath(fx.absoluteFilePath()) == QDir::cleanPath(fy.absoluteFilePath());
+}
+
+} // namespace onlinebackup

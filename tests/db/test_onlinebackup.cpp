@@ -1,0 +1,196 @@
+// Backup and restore through Firebird's services: the engine inside the process for a file,
+// the private server of the test run for a server name.
+#include "common/fb_server.h"
+#include "common/schema_db.h"
+#include "common/test_env.h"
+#include "db/core/onlinebackup.h"
+#include "db/fb/fbapi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace {
+
+fb::ConnectParams embeddedLogin()
+{
+    return fb::ConnectParams{};
+}
+
+// Rows of every user table, read straight from the database.
+QMap<QString, qint64> rowCounts(const QString& databaseName, const fb::ConnectParams& login)
+{
+    QMap<QString, qint64> out;
+    fb::Connection conn;
+    conn.setParams(login);
+    conn.setDatabaseName(databaseName);
+    conn.open();
+    fb::Transaction tra(&conn);
+    tra.start();
+    QStringList tables;
+    {
+        fb::Statement st(&conn, &tra);
+        st.prepare(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                  "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL"));
+        st.execute();
+        while (st.fetch())
+            tables << st.value(0).toString();
+    }
+    for (const QString& t : tables) {
+        fb::Statement st(&conn, &tra);
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + t);
+        st.execute();
+        EXPECT_TRUE(st.fetch());
+        out[t] = st.value(0).toInt64();
+    }
+    return out;
+}
+
+struct Where {
+    const char* what;
+    bool server;
+};
+
+class OnlineBackup : public ::testing::TestWithParam<Where> {
+protected:
+    void SetUp() override
+    {
+        testenv::clearSettings();
+        path = createSchemaDatabase();
+        {
+            fb::Connection c;
+            c.setDatabaseName(path);
+            c.open();
+            fb::Transaction t(&c);
+            loadSqlScript(c, t, QStringLiteral("mainwindow.sql"));
+        }
+        if (GetParam().server) {
+            const TestServer& srv = TestServer::shared();
+            ASSERT_FALSE(srv.port.isEmpty());
+            login.user = srv.user;
+            login.password = srv.password;
+            name = srv.name(path);
+            target = srv.name(testenv::freshPath(QStringLiteral("neu.fdb")));
+        } else {
+            login = embeddedLogin();
+            name = path;
+            target = testenv::freshPath(QStringLiteral("neu.fdb"));
+        }
+        // the program's own connection stays attached all the time: the backup is online
+        open.setParams(login);
+        open.setDatabaseName(name);
+        open.open();
+    }
+
+    fb::ConnectParams login;
+    QString path, name, target;
+    fb::Connection open;
+};
+
+TEST_P(OnlineBackup, RoundTripGivesANewDatabaseWithTheSameRows)
+{
+    const QString file = testenv::freshPath(QStringLiteral("sicherung.fbk"));
+    qint64 lastProgress = 0;
+    const onlinebackup::Result b = onlinebackup::createBackup(name, login, file, [&](qint64 n) { lastProgress = n; });
+    ASSERT_TRUE(b.ok) << b.message.toStdString();
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    EXPECT_EQ(lastProgress, QFileInfo(file).size());
+
+    onlinebackup::Restored restored;
+    QStringList lines;
+    const onlinebackup::Result r = onlinebackup::restoreBackup(file, target, name, login, &restored,
+                                                               [&](const QString& l) { lines << l; });
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_FALSE(lines.isEmpty());
+    const onlinebackup::Result c = onlinebackup::checkRestored(target, login, restored);
+    EXPECT_TRUE(c.ok) << c.message.toStdString();
+
+    const QMap<QString, qint64> before = rowCounts(name, login), after = rowCounts(target, login);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(before.value(QStringLiteral("PRUEFLINGE")), 7);
+    // what the restore reported is what the tables hold
+    for (const QString& t : before.keys())
+        EXPECT_EQ(restored.rows.value(t, 0), before.value(t)) << t.toStdString();
+    for (const QString& t : before.keys())
+        EXPECT_TRUE(restored.tables.contains(t)) << t.toStdString();
+}
+
+TEST_P(OnlineBackup, RestoreNeverGoesOverTheOpenDatabaseOrAnExistingFile)
+{
+    const QString file = testenv::freshPath(QStringLiteral("sicherung.fbk"));
+    ASSERT_TRUE(onlinebackup::createBackup(name, login, file).ok);
+    const QMap<QString, qint64> before = rowCounts(name, login);
+
+    const onlinebackup::Result overOpen = onlinebackup::restoreBackup(file, name, name, login, nullptr);
+    EXPECT_FALSE(overOpen.ok);
+    EXPECT_TRUE(overOpen.message.contains(QStringLiteral("Über die geöffnete Datenbank wird nie zurückgespielt")))
+        << overOpen.message.toStdString();
+    EXPECT_TRUE(overOpen.message.contains(file)) << overOpen.message.toStdString();
+
+    // another database that exists: refused before anything starts for a file, by the
+    // server itself for a server name; its rows stay
+    const QString other = createSchemaDatabase();
+    const QString otherName = GetParam().server ? TestServer::shared().name(other) : other;
+    const QMap<QString, qint64> otherBefore = rowCounts(otherName, login);
+    const onlinebackup::Result overExisting = onlinebackup::restoreBackup(file, otherName, name, login, nullptr);
+    EXPECT_FALSE(overExisting.ok);
+    EXPECT_TRUE(overExisting.message.startsWith(QStringLiteral("Die Sicherung \"%1\" konnte nicht").arg(file)))
+        << overExisting.message.toStdString();
+    if (!GetParam().server) {
+        EXPECT_TRUE(overExisting.message.contains(QStringLiteral("gibt es schon"))) << overExisting.message.toStdString();
+    }
+    EXPECT_EQ(rowCounts(otherName, login), otherBefore);
+
+    EXPECT_EQ(rowCounts(name, login), before);
+}
+
+TEST_P(OnlineBackup, AFailedBackupLeavesNothingNewUnderItsName)
+{
+    struct Case {
+        const char* what;
+        QByteArray before; // empty: no file there before
+    } cases[] = {{"new name", QByteArray()}, {"older backup there", QByteArray("ältere Sicherung")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = testenv::freshPath(QStringLiteral("sicherung.fbk"));
+        if (!c.before.isEmpty()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        // a database that is not there
+        const QString missing = GetParam().server ? TestServer::shared().name(testenv::freshPath(QStringLiteral("fehlt.fdb")))
+                                                  : testenv::freshPath(QStringLiteral("fehlt.fdb"));
+        const onlinebackup::Result r = onlinebackup::createBackup(missing, login, file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Die Sicherung \"%1\" konnte nicht erstellt werden.\n").arg(file)))
+            << r.message.toStdString();
+        if (c.before.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(file));
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), c.before);
+        }
+        // nor a temporary file left beside it
+        EXPECT_EQ(QFileInfo(file).dir().entryList(QDir::Files).size(), c.before.isEmpty() ? 0 : 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineAndServer, OnlineBackup, ::testing::Values(Where{"embedded", false}, Where{"server", true}),
+                         [](const ::testing::TestParamInfo<Where>& i) { return std::string(i.param.what); });
+
+TEST(RestoreReport, TablesAndRowsFromTheReportLines)
+{
+    onlinebackup::ReportReader r;
+    for (const char* l : {"gbak:opened file stdin", "gbak:restoring table KUNDEN", "gbak:restoring table LEER",
+                          "gbak:restoring data for table KUNDEN", "gbak:   3 records restored", "gbak:restoring index X",
+                          "gbak:restoring data for table EINS", "gbak:   1 record restored"})
+        r.add(QString::fromLatin1(l));
+    EXPECT_EQ(r.result().tables, (QStringList{"KUNDEN", "LEER"}));
+    EXPECT_EQ(r.result().rows, (QMap<QString, qint64>{{"KUNDEN", 3}, {"EINS", 1}}));
+}
+
+} // namespace
