@@ -37,7 +37,10 @@ std::optional<Login> loginFor(TSettings& settings, const fb::DatabaseName& name,
         return l;
     }
     if (!qEnvironmentVariableIsEmpty("ISC_PASSWORD")) {
-        // The client library's own variable: left to the library, never copied.
+        // The client library's own variable: left to the library, never copied. Its
+        // partner ISC_USER names the user it belongs to.
+        if (user.isEmpty() && !qEnvironmentVariableIsEmpty("ISC_USER"))
+            l.user = qEnvironmentVariable("ISC_USER");
         return l;
     }
     IDialogs::LoginRequest req;

@@ -3,6 +3,7 @@
 #include "app/core/dialogs.h"
 #include "data/dataset/query.h"
 #include "data/frmdm.h"
+#include "db/fb/connstring.h"
 #include "data/reportconnections.h"
 #include "report/engine/labels.h"
 #include "report/engine/reportengine.h"
@@ -33,6 +34,14 @@ public:
     QString saveFile(QObject*, const FileRequest&) override { return QString(); }
     QString chooseFolder(QObject*, const QString&, const QString&) override { return QString(); }
     bool print(QObject*, PrintRequest&) override { return false; }
+    // A server's password is known only from the keyring or ISC_PASSWORD here.
+    bool askLogin(QObject*, LoginRequest& req) override
+    {
+        texts << QStringLiteral("Für den Datenbankserver „%1“ ist kein Kennwort bekannt. Bitte ISC_USER und ISC_PASSWORD "
+                                "setzen oder das Kennwort im Programm mit „Kennwort speichern“ hinterlegen.")
+                     .arg(req.server);
+        return false;
+    }
 };
 
 struct DialogsScope {
@@ -164,7 +173,7 @@ int runBatchExport(const QStringList& args, QTextStream& err)
     DialogsScope scope(&collected);
     TfrmDM dm;
     if (!o.database.isEmpty())
-        dm.FDBNameOverride = QFileInfo(o.database).absoluteFilePath();
+        dm.FDBNameOverride = fb::parseDatabaseName(o.database).remote ? o.database : QFileInfo(o.database).absoluteFilePath();
     const QString dbName = o.database.isEmpty() ? dm.Settings().DBName() : dm.FDBNameOverride;
     if (!dm.Connect())
         return failWith(ExitDatabase, QStringLiteral("Die Datenbank „%1“ ist nicht erreichbar.\n%2")
