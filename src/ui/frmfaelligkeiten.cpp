@@ -3,7 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/dialogs.h"
 #include "app/core/umisc.h"
-#include "data/csvtext.h"
+#include "export/csvwriter.h"
 #include "data/dataset/query.h"
 #include "data/frmdm.h"
 #include "report/engine/reportengine.h"
@@ -592,7 +592,12 @@ void TfrmFaelligkeiten::btnExportierenClick()
     const QString path = dialogs().saveFile(this, req);
     if (path.isEmpty())
         return;
-    QString error;
-    if (!csv::save(path, csvRows(), &error))
-        dialogs().message(this, error, QString(), IDialogs::Error);
+    exporter::CsvWriter csv;
+    for (const QStringList& row : csvRows())
+        csv.addRow(row);
+    try {
+        csv.save(path);
+    } catch (const exporter::ExportError& e) {
+        dialogs().message(this, e.text(), QString(), IDialogs::Error);
+    }
 }

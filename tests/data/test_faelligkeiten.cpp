@@ -2,12 +2,9 @@
 // it (month ends included), grouping and filters, and the CSV document it is exported as.
 #include "app/core/clock.h"
 #include "common/dm_fixture.h"
-#include "data/csvtext.h"
 #include "data/faelligkeiten.h"
 
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -235,32 +232,6 @@ TEST_F(Faelligkeiten, OneRowPerItemEvenWithMeasurementsAtTheSameMoment)
     const std::vector<Row> got = rows(QDate(2027, 1, 31));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].ergebnis, QStringLiteral("Bestanden")); // the later inspection
-}
-
-TEST(CsvText, QuotesWhatNeedsItAndReadsBackTheSameFields)
-{
-    const std::vector<QStringList> rows = {
-        {"Kunde", "Nummer", "Prüfdatum"},
-        {"Müller; Söhne", "12", "01.02.2026"},
-        {"Sagt \"Hallo\"", "", "Zeile 1\nZeile 2"},
-        {"Ärger", "1,5", ""},
-    };
-    const QByteArray doc = csv::document(rows);
-    EXPECT_TRUE(doc.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(doc.contains("\"Müller; Söhne\";12;01.02.2026\r\n"));
-    EXPECT_TRUE(doc.contains("\"Sagt \"\"Hallo\"\"\";;\"Zeile 1\nZeile 2\"\r\n"));
-    EXPECT_EQ(csv::parse(doc), rows);
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("liste.csv"));
-    QString error;
-    ASSERT_TRUE(csv::save(path, rows, &error)) << error.toStdString();
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), doc);
-
-    EXPECT_FALSE(csv::save(dir.filePath(QStringLiteral("fehlt/liste.csv")), rows, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("existiert nicht"))) << error.toStdString();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "frmmain_fixture.h"
 
 #include "app/core/clock.h"
-#include "data/csvtext.h"
+#include "export/sheetreader.h"
 #include "report/engine/reportengine.h"
 #include "report/report_helpers.h"
 #include "report/tpreviewext.h"
@@ -236,7 +236,17 @@ TEST_F(Faelligkeiten, ExportsTheListAsCsvInTheOrderShown)
         {"Zimmerei Holz", "Werkstatt", "3", "Verlängerung", "lager Ost", "III", "12", "", "", "", "nie geprüft"},
         {"Zimmerei Holz", "Werkstatt", "21", "bandsäge", "Lager", "I", "6", "", "", "", "nie geprüft"},
     };
-    EXPECT_EQ(csv::parse(data), want);
+    // read back as an import would: every field as text
+    std::vector<QStringList> got;
+    for (const auto& row : exporter::readCsv(data).rows) {
+        QStringList texts;
+        for (const QVariant& v : row)
+            texts << (v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString());
+        while (texts.size() < want.front().size())
+            texts << QString();
+        got.push_back(texts);
+    }
+    EXPECT_EQ(got, want);
 
     // a folder that is gone: a message, no file
     dialogs.answerPath(dir.filePath(QStringLiteral("weg/faellig.csv")));
