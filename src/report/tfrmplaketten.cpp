@@ -3,13 +3,13 @@
 #include "app/core/dialogs.h"
 #include "app/core/umisc.h"
 #include "data/frmdm.h"
+#include "report/pageoutput.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -147,35 +147,8 @@ void TfrmPlaketten::choiceChanged()
 void TfrmPlaketten::btnDruckenClick()
 {
     const report::PageStream s = pages();
-    if (s.isEmpty())
-        return;
-    IDialogs::PrintRequest req;
-    req.fromPage = 1;
-    req.toPage = s.count();
-    req.minPage = 1;
-    req.maxPage = 9999;
-    if (!dialogs().print(this, req))
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    if (!req.outputFile.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(req.outputFile);
-    } else if (!req.printerName.isEmpty()) {
-        printer.setPrinterName(req.printerName);
-    }
-    printer.setDocName(s.title);
-    // labels go to the edge of the sheet: no margins of the printer's own
-    printer.setFullPage(true);
-    printer.setPageLayout(s.pageLayout());
-    int copies = std::max(1, req.copies);
-    if (printer.supportsMultipleCopies()) {
-        printer.setCopyCount(copies);
-        copies = 1;
-    }
-    if (!report::renderPages(printer, s, req.fromPage, req.toPage, copies))
-        dialogs().message(this, QStringLiteral("Die Prüfplaketten konnten nicht gedruckt werden: Der Drucker „%1“ ist nicht bereit.")
-                                    .arg(req.outputFile.isEmpty() ? printer.printerName() : req.outputFile),
-                          QString(), IDialogs::Error);
+    if (!s.isEmpty())
+        report::printWithDialog(this, s, s.count(), QStringLiteral("Die Prüfplaketten konnten nicht gedruckt werden"));
 }
 
 void TfrmPlaketten::btnPdfClick()
@@ -183,22 +156,10 @@ void TfrmPlaketten::btnPdfClick()
     const report::PageStream s = pages();
     if (s.isEmpty())
         return;
-    IDialogs::FileRequest req;
-    req.title = QStringLiteral("Sichern als PDF-Dokument");
-    req.filter = QStringLiteral("PDF-Dokumente (*.pdf)");
-    req.defaultSuffix = QStringLiteral("pdf");
-    req.directory = getSpecialFolder(SpecialFolder::PersonalDocuments);
     const QString base = fileNameOf(m_name);
-    req.proposedName = (base.isEmpty() ? QStringLiteral("Prüfplaketten") : QStringLiteral("Prüfplaketten ") + base) + QStringLiteral(".pdf");
-    req.confirmOverwrite = true;
-    const QString path = dialogs().saveFile(this, req);
-    if (path.isEmpty())
-        return;
-    try {
-        report::savePdf(s, path);
-    } catch (const report::ReportError& e) {
-        dialogs().message(this, e.text(), QString(), IDialogs::Error);
-    }
+    report::savePdfWithDialog(this, s, getSpecialFolder(SpecialFolder::PersonalDocuments),
+                              (base.isEmpty() ? QStringLiteral("Prüfplaketten") : QStringLiteral("Prüfplaketten ") + base)
+                                  + QStringLiteral(".pdf"));
 }
 
 void TfrmPlaketten::setModalRunner(ModalRunner runner)

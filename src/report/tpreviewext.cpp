@@ -5,6 +5,7 @@
 #include "data/dataset/query.h"
 #include "data/frmdm.h"
 #include "data/reportconnections.h"
+#include "report/pageoutput.h"
 #include "report/reportpreview.h"
 #include "report/tfrmplaketten.h"
 #include "report/tfrmstatus.h"
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPrinter>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -529,33 +529,8 @@ void TPreviewExt::pageChanged(int page, int count)
 
 void TPreviewExt::btnPrintClick()
 {
-    IDialogs::PrintRequest req;
-    req.fromPage = 1;
-    req.toPage = ScrollBox1->pageCount();
-    req.minPage = 1;
-    req.maxPage = 9999;
-    if (!dialogs().print(this, req))
-        return;
-    // The pages already in the preview, with the dialog's range and copies.
-    QPrinter printer(QPrinter::HighResolution);
-    if (!req.outputFile.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(req.outputFile);
-    } else if (!req.printerName.isEmpty()) {
-        printer.setPrinterName(req.printerName);
-    }
-    printer.setDocName(FInputStream.title);
-    printer.setFullPage(true);
-    printer.setPageLayout(FInputStream.pageLayout());
-    int copies = std::max(1, req.copies);
-    if (printer.supportsMultipleCopies()) {
-        printer.setCopyCount(copies);
-        copies = 1;
-    }
-    if (!report::renderPages(printer, FInputStream, req.fromPage, req.toPage, copies))
-        dialogs().message(this, QStringLiteral("Der Bericht konnte nicht gedruckt werden: Der Drucker „%1“ ist nicht bereit.")
-                                    .arg(req.outputFile.isEmpty() ? printer.printerName() : req.outputFile),
-                          QString(), IDialogs::Error);
+    // the pages already in the preview, with the dialog's range and copies
+    report::printWithDialog(this, FInputStream, ScrollBox1->pageCount(), QStringLiteral("Der Bericht konnte nicht gedruckt werden"));
 }
 
 QString TPreviewExt::proposedPdfName() const
@@ -567,21 +542,7 @@ QString TPreviewExt::proposedPdfName() const
 
 void TPreviewExt::btnSavePDFClick()
 {
-    IDialogs::FileRequest req;
-    req.title = QStringLiteral("Sichern als PDF-Dokument");
-    req.filter = QStringLiteral("PDF-Dokumente (*.pdf)");
-    req.defaultSuffix = QStringLiteral("pdf");
-    req.directory = m_pdfFolder;
-    req.proposedName = proposedPdfName();
-    req.confirmOverwrite = true;
-    const QString path = dialogs().saveFile(this, req);
-    if (path.isEmpty())
-        return;
-    try {
-        report::savePdf(FInputStream, path);
-    } catch (const report::ReportError& e) {
-        dialogs().message(this, e.text(), QString(), IDialogs::Error);
-    }
+    report::savePdfWithDialog(this, FInputStream, m_pdfFolder, proposedPdfName());
 }
 
 void TPreviewExt::btnPlakettenClick()

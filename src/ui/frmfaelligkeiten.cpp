@@ -7,6 +7,7 @@
 #include "data/dataset/query.h"
 #include "data/frmdm.h"
 #include "report/engine/reportengine.h"
+#include "report/pageoutput.h"
 #include "report/tpreviewext.h"
 #include "ui/controls/errorbox.h"
 
@@ -544,21 +545,8 @@ void TfrmFaelligkeiten::btnPDFClick()
     report::PageStream pages;
     if (!generateReport(pages))
         return;
-    IDialogs::FileRequest req;
-    req.title = QStringLiteral("Sichern als PDF-Dokument");
-    req.filter = QStringLiteral("PDF-Dokumente (*.pdf)");
-    req.defaultSuffix = QStringLiteral("pdf");
-    req.directory = getSpecialFolder(SpecialFolder::PersonalDocuments);
-    req.proposedName = QStringLiteral("Fälligkeitsliste %1.pdf").arg(m_list->filter().bis.toString(QStringLiteral("yyyy-MM-dd")));
-    req.confirmOverwrite = true;
-    const QString path = dialogs().saveFile(this, req);
-    if (path.isEmpty())
-        return;
-    try {
-        report::savePdf(pages, path);
-    } catch (const report::ReportError& e) {
-        dialogs().message(this, e.text(), QString(), IDialogs::Error);
-    }
+    report::savePdfWithDialog(this, pages, getSpecialFolder(SpecialFolder::PersonalDocuments),
+                              QStringLiteral("Fälligkeitsliste %1.pdf").arg(m_list->filter().bis.toString(QStringLiteral("yyyy-MM-dd"))));
 }
 
 std::vector<QStringList> TfrmFaelligkeiten::csvRows() const
