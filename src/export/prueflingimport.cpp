@@ -50,6 +50,8 @@ QString cellText(const QVariant& v)
 {
     if (!v.isValid())
         return QString();
+    if (v.typeId() == QMetaType::LongLong)
+        return QString::number(v.toLongLong());
     if (v.typeId() == QMetaType::Double) {
         const double d = v.toDouble();
         if (std::floor(d) == d && std::fabs(d) < 1e15)
@@ -64,7 +66,7 @@ QString cellText(const QVariant& v)
 // A decimal number from a cell: a spreadsheet number, or text with a decimal comma or point.
 std::optional<double> cellNumber(const QVariant& v)
 {
-    if (v.typeId() == QMetaType::Double)
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
         return v.toDouble();
     QString t = cellText(v);
     t.remove(QLatin1Char(' '));
@@ -77,12 +79,54 @@ std::optional<double> cellNumber(const QVariant& v)
     return t.toDouble();
 }
 
+// The column NUMMER holds 18 digits.
+constexpr qint64 kMaxWhole = 999999999999999999;
+
+// A whole number from a cell. Digits are read as an integer, so no digit is lost above
+// 2^53 as it would be through a double; "12,0" and a spreadsheet's 12.0 count as 12.
 std::optional<qint64> cellWhole(const QVariant& v)
 {
-    const std::optional<double> d = cellNumber(v);
-    if (!d || std::floor(*d) != *d || std::fabs(*d) >= 1e18)
+    std::optional<qint64> n;
+    if (v.typeId() == QMetaType::LongLong) {
+        n = v.toLongLong();
+    } else {
+        QString t = cellText(v);
+        t.remove(QLatin1Char(' '));
+        static const QRegularExpression digits(QStringLiteral("^[+-]?\\d+$"));
+        bool ok = false;
+        if (digits.match(t).hasMatch()) {
+            const qint64 i = t.toLongLong(&ok);
+            if (ok)
+                n = i;
+        } else if (const std::optional<double> d = cellNumber(v); d && std::floor(*d) == *d && std::fabs(*d) < 1e15) {
+            n = qint64(*d); // exact: well below 2^53
+        }
+    }
+    if (!n || *n > kMaxWhole || *n < -kMaxWhole)
         return std::nullopt;
-    return qint64(*d);
+    return n;
+}
+
+// The first control character (NUL, ESC, a line break ...) in a text, if any.
+std::optional<QChar> controlCharacter(const QString& s)
+{
+    for (const QChar c : s)
+        if (c.category() == QChar::Other_Control)
+            return c;
+    return std::nullopt;
+}
+
+// The text with control characters shown as their symbols, for messages.
+QString visible(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out) {
+        if (c.unicode() < 0x20)
+            c = QChar(char16_t(0x2400 + c.unicode()));
+        else if (c.category() == QChar::Other_Control)
+            c = QChar(0xFFFD);
+    }
+    return out;
 }
 
 bool storableInLatin1(const QString& s)
@@ -192,7 +236,13 @@ ImportPlan planImport(const Sheet& sheet, const ImportMapping& mapping, const Im
             if (!texts[f] || mapping.column[size_t(f)] < 0)
                 continue;
             const QString t = cellText(cell(row, ImportField(f)));
-            if (!storableInLatin1(t)) {
+            if (const auto c = controlCharacter(t)) {
+                problem(ImportField(f), c == QLatin1Char('\n') || c == QLatin1Char('\r')
+                                            ? QStringLiteral("„%1“ enthält einen Zeilenumbruch; das Feld ist einzeilig.").arg(visible(t))
+                                            : QStringLiteral("„%1“ enthält ein Steuerzeichen (U+%2).")
+                                                  .arg(visible(t))
+                                                  .arg(QString::number(c->unicode(), 16).rightJustified(4, QLatin1Char('0')).toUpper()));
+            } else if (!storableInLatin1(t)) {
                 QString odd;
                 for (const QChar ch : t)
                     if (!storableInLatin1(QString(ch)) && !odd.contains(ch))
@@ -217,7 +267,7 @@ ImportPlan planImport(const Sheet& sheet, const ImportMapping& mapping, const Im
             else if (k.isEmpty())
                 problem(ImportField::Schutzklasse, QStringLiteral("Die Schutzklasse fehlt (I, II oder III)."));
             else if (k != QLatin1String("I") && k != QLatin1String("II") && k != QLatin1String("III"))
-                problem(ImportField::Schutzklasse, QStringLiteral("„%1“ ist keine Schutzklasse (I, II oder III).").arg(out.schutzklasse));
+                problem(ImportField::Schutzklasse, QStringLiteral("„%1“ ist keine Schutzklasse (I, II oder III).").arg(visible(out.schutzklasse)));
             out.schutzklasse = k;
         }
         // number
@@ -228,7 +278,10 @@ ImportPlan planImport(const Sheet& sheet, const ImportMapping& mapping, const Im
                 if (!context.autoNumber)
                     problem(ImportField::Nummer, QStringLiteral("Die Nummer fehlt."));
             } else if (const auto n = cellWhole(v); !n || *n < 0) {
-                problem(ImportField::Nummer, QStringLiteral("„%1“ ist keine Nummer (eine ganze Zahl).").arg(t));
+                static const QRegularExpression digits(QStringLiteral("^\\+?\\d+$"));
+                problem(ImportField::Nummer, digits.match(t).hasMatch()
+                                                 ? QStringLiteral("Die Nummer %1 hat mehr als 18 Stellen.").arg(t)
+                                                 : QStringLiteral("„%1“ ist keine Nummer (eine ganze Zahl).").arg(visible(t)));
             } else {
                 out.nummer = *n;
                 if (context.existingNumbers.contains(*n))
@@ -244,7 +297,7 @@ ImportPlan planImport(const Sheet& sheet, const ImportMapping& mapping, const Im
                 out.intervall = context.defaultIntervall;
             } else if (const auto n = cellWhole(v); !n || *n < kMinIntervall || *n > kMaxIntervall) {
                 problem(ImportField::Intervall,
-                        QStringLiteral("„%1“ ist kein Prüfintervall (%2 bis %3 Monate).").arg(t).arg(kMinIntervall).arg(kMaxIntervall));
+                        QStringLiteral("„%1“ ist kein Prüfintervall (%2 bis %3 Monate).").arg(visible(t)).arg(kMinIntervall).arg(kMaxIntervall));
             } else {
                 out.intervall = int(*n);
             }
@@ -256,7 +309,7 @@ ImportPlan planImport(const Sheet& sheet, const ImportMapping& mapping, const Im
             if (!t.isEmpty()) {
                 const auto d = cellNumber(v);
                 if (!d || *d < 0 || *d > 100000)
-                    problem(ImportField::Laenge, QStringLiteral("„%1“ ist keine Leitungslänge in Metern.").arg(t));
+                    problem(ImportField::Laenge, QStringLiteral("„%1“ ist keine Leitungslänge in Metern.").arg(visible(t)));
                 else
                     out.laenge = *d;
             }

@@ -37,6 +37,8 @@ QString shown(const QVariant& v)
         return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (v.typeId() == QMetaType::Double)
         return QLocale().toString(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::LongLong)
+        return QString::number(v.toLongLong()); // a number, no grouping: 4711, not 4.711
     return v.toString();
 }
 

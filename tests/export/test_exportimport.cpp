@@ -71,8 +71,8 @@ TEST_F(ExportTest, WorkbookKeepsNumbersAndDatesWithHeaderAndPanes)
     ASSERT_EQ(s.rows.size(), 6u);
     EXPECT_EQ(s.rows[0][0].toString(), QStringLiteral("Nummer"));
     const auto& drill = s.rows[1];
-    EXPECT_EQ(drill[0].typeId(), QMetaType::Double);
-    EXPECT_EQ(drill[0].toDouble(), 1.0);
+    EXPECT_EQ(drill[0].typeId(), QMetaType::LongLong) << "a whole number stays one";
+    EXPECT_EQ(drill[0].toLongLong(), 1);
     EXPECT_EQ(drill[1].toString(), QStringLiteral("Bohrmaschine"));
     EXPECT_EQ(drill[6].toDouble(), 12.0);
     EXPECT_EQ(drill[7].toDouble(), 12.5);
@@ -243,6 +243,55 @@ TEST_F(ExportTest, Windows1252ListAsSpreadsheetsSaveIt)
     ASSERT_FALSE(q.eof());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("Kühlschrank"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("Büro 3"));
+}
+
+TEST_F(ExportTest, ControlCharactersRefuseTheRowAndNumbersKeepEveryDigit)
+{
+    QByteArray bytes("Bezeichnung;Nummer;Schutzklasse;Ort\r\n"
+                     "Bohr\x1B" "er;801;I;Halle\r\n"                 // 2
+                     "Radio;802;II;\"Flur\nOst\"\r\n"                // 3
+                     "Null");
+    bytes += '\0';
+    bytes += "Byte;803;I;\r\n"                                  // 4
+             "Gro\xC3\x9F" "er Schrank;9007199254740993;I;\r\n"  // 5
+             "Zu lang;1234567890123456789;I;\r\n"                // 6
+             "Kessel;999999999999999999;I;\r\n";                 // 7
+    const Sheet s = readCsv(bytes);
+    const ImportPlan plan = planImport(s, guessMapping(s), importContext(*dm, 11));
+    struct Expect {
+        int row;
+        const char* column;
+        const char* text;
+    };
+    const Expect expected[] = {
+        {2, "Spalte A (Bezeichnung)", "„Bohr\u241Ber“ enthält ein Steuerzeichen (U+001B)."},
+        {3, "Spalte D (Ort)", "„Flur\u240AOst“ enthält einen Zeilenumbruch; das Feld ist einzeilig."},
+        {4, "Spalte A (Bezeichnung)", "„Null\u2400Byte“ enthält ein Steuerzeichen (U+0000)."},
+        {6, "Spalte B (Nummer)", "Die Nummer 1234567890123456789 hat mehr als 18 Stellen."},
+    };
+    ASSERT_EQ(plan.problems.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plan.problems[i].fileRow, expected[i].row);
+        EXPECT_EQ(plan.problems[i].column, QString::fromUtf8(expected[i].column));
+        EXPECT_EQ(plan.problems[i].text, QString::fromUtf8(expected[i].text));
+    }
+    ASSERT_EQ(plan.rows.size(), 2u);
+    EXPECT_EQ(plan.rows[0].nummer, 9007199254740993) << "2^53 + 1 as written, not rounded through a double";
+    EXPECT_EQ(plan.rows[1].nummer, 999999999999999999);
+    EXPECT_EQ(writeImport(*dm, 11, plan.rows), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NUMMER FROM PRUEFLINGE WHERE OBJEKTE_ID = 11 AND BEZEICHNUNG = 'Kessel'")), 999999999999999999);
+
+    // a workbook that keeps the number as text
+    const QString file = testenv::freshPath(QStringLiteral("gross.xlsx"));
+    Table t;
+    t.headers = QStringList{QStringLiteral("Bezeichnung"), QStringLiteral("Nummer"), QStringLiteral("Schutzklasse")};
+    t.rows.push_back({Cell::of(QStringLiteral("Lüfter")), Cell::of(QStringLiteral("9007199254740995")), Cell::of(QStringLiteral("II"))});
+    writeTable(t, file, QStringLiteral("Liste"));
+    const Sheet w = readSheet(file);
+    const ImportPlan p2 = planImport(w, guessMapping(w), importContext(*dm, 12));
+    ASSERT_EQ(p2.rows.size(), 1u);
+    EXPECT_EQ(p2.rows[0].nummer, 9007199254740995);
 }
 
 TEST_F(ExportTest, ExportedWorkbookImportsIntoAnotherObject)
