@@ -6,7 +6,7 @@ pkgs=(g++ cmake ninja-build qt6-base-dev qt6-svg-dev libgl-dev
       firebird3.0-server qtkeychain-qt6-dev iproute2
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth poppler-utils fonts-dejavu-core
       appstream qt6-translations-l10n
-      libqrencode-dev libxlsxwriter-dev libzip-dev zbar-tools)
+      libqrencode-dev libxlsxwriter-dev libzip-dev zbar-tools qpdf)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

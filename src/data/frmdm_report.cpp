@@ -333,33 +333,12 @@ void TfrmDM::dsetReportCalcFields(DataSet& d)
 void TfrmDM::dsetReportGesamtFilterRecord(DataSet& d, bool& Accept)
 {
     const int mode = d.tag;
-    if (mode == 0) {
-        Accept = true;
-        return;
-    }
-    bool passed = isTrue(valueOf(d, "SICHTPRUEFUNG_BESTANDEN"));
-    // only the measurements that apply to the item's protection class count here
-    const QString klasse = valueOf(d, "PRUEFLING_SCHUTZKLASSE").toString();
-    QStringList counted;
-    if (klasse == QLatin1String("I"))
-        counted = {QStringLiteral("SCHUTZLEITWIDERSTAND_BESTANDEN"), QStringLiteral("ISOLATIONSPRUEFUNG_BESTANDEN"),
-                   QStringLiteral("ERSATZABLEITSTROM_BESTANDEN"), QStringLiteral("DIFFERENZSTROM_BESTANDEN"),
-                   QStringLiteral("BERUEHRUNGSTROM_BESTANDEN")};
-    else if (klasse == QLatin1String("II"))
-        counted = {QStringLiteral("ISOLATIONSPRUEFUNG_BESTANDEN"), QStringLiteral("ERSATZABLEITSTROM_BESTANDEN"),
-                   QStringLiteral("BERUEHRUNGSTROM_BESTANDEN")};
-    else if (klasse == QLatin1String("III"))
-        counted = {QStringLiteral("ISOLATIONSPRUEFUNG_BESTANDEN")};
-    for (const QString& flag : counted) {
-        const fb::Value v = d.fieldByName(flag).value();
-        if (!v.isNull())
-            passed = passed && v.toInt64() != 0;
-    }
-    passed = passed && isTrue(valueOf(d, "FUNKTIONSPRUEFUNG_BESTANDEN"));
+    // The protocol's own verdict decides, so "passed" never lists a protocol that says
+    // "Die Prüfung wurde nicht bestanden", whatever the item's class.
     if (mode == 1)
-        Accept = passed;
+        Accept = reportVerdict(d);
     else if (mode == 2)
-        Accept = !passed;
+        Accept = !reportVerdict(d);
     else
         Accept = true;
 }

@@ -122,6 +122,7 @@ report::LabelOptions TfrmPlaketten::options() const
     report::LabelOptions o;
     o.format = rbRolle->isChecked() ? report::LabelFormat::Roll62 : report::LabelFormat::SheetA4;
     o.startPosition = editStart->value();
+    o.inspection = m_name;
     return o;
 }
 

@@ -200,8 +200,8 @@ TEST_F(ReportData, LongLimitTextsAreCutToTheirFields)
 
 TEST_F(ReportData, ResultFilterAndOrder)
 {
-    // by item number (none first); filter: class II ignores the failed differential current,
-    // a cleared visual check fails
+    // by item number (none first); the filter follows each protocol's verdict: the class II
+    // item with the failed differential current and the cleared visual check both fail
     const QStringList all = {"-3", "3-3", "4-3", "5-3", "8-3", "9-3", "12-3", "17-3"};
     struct Case {
         bool filtered;
@@ -211,24 +211,65 @@ TEST_F(ReportData, ResultFilterAndOrder)
         {false, 0, all},
         {false, 1, all},
         {true, 0, all},
-        {true, 1, {"-3", "5-3", "8-3", "17-3"}},
-        {true, 2, {"3-3", "4-3", "9-3", "12-3"}},
+        {true, 1, {"5-3", "8-3", "17-3"}},
+        {true, 2, {"-3", "3-3", "4-3", "9-3", "12-3"}},
         {true, 7, all},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "filtered " << c.filtered << " mode " << c.mode);
         EXPECT_EQ(column(gesamt(3, c.filtered, c.mode), "Pruefberichtsnummer"), c.shown);
     }
-    // the class II item with the failed differential current reads as not passed all the same
-    ds::DataSet& d = gesamt(3, true, 1);
+    ds::DataSet& d = gesamt(3, true, 2);
     ASSERT_TRUE(d.locate(QStringLiteral("PRUEFLING_ID"), 102));
     EXPECT_EQ(text(d, "Ergebnis"), QStringLiteral("Defekt"));
     // switch and mode stay with the data set
     d.close();
     d.open();
     EXPECT_TRUE(d.filtered());
-    EXPECT_EQ(d.tag, 1);
-    EXPECT_EQ(d.recordCount(), 4);
+    EXPECT_EQ(d.tag, 2);
+    EXPECT_EQ(d.recordCount(), 5);
+}
+
+TEST_F(ReportData, ResultFilterAgreesWithTheVerdictForEveryCheckAndClass)
+{
+    // inspection 20: per class one item that passed everything and one item per check that
+    // failed only that check; every value is measured
+    exec(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) "
+                        "VALUES (20, 'Alle Fälle', '2024-06-01', '2025-06-01', 'Meier', 'S-77', 'Secutest', 11)"));
+    const char* const checks[] = {"SICHTPRUEFUNG_BESTANDEN",   "SCHUTZLEITWIDERSTAND_BESTANDEN", "ISOLATIONSPRUEFUNG_BESTANDEN",
+                                  "ERSATZABLEITSTROM_BESTANDEN", "DIFFERENZSTROM_BESTANDEN",       "BERUEHRUNGSTROM_BESTANDEN",
+                                  "FUNKTIONSPRUEFUNG_BESTANDEN"};
+    const char* const classes[] = {"'I'", "'II'", "'III'", "'X'", "NULL"};
+    QStringList columns;
+    for (const char* c : checks)
+        columns << s(c);
+    QStringList passed, failed;
+    int id = 2000;
+    for (const char* klasse : classes)
+        for (int failing = -1; failing < 7; ++failing) {
+            ++id;
+            exec(QStringLiteral("INSERT INTO PRUEFLINGE (ID, BEZEICHNUNG, NUMMER, SCHUTZKLASSE, PRUEFINTERVAL, OBJEKTE_ID) VALUES (%1, 'Gerät', %1, %2, 12, 11)")
+                     .arg(id)
+                     .arg(QLatin1String(klasse)));
+            QStringList flags;
+            for (int c = 0; c < 7; ++c)
+                flags << (c == failing ? QStringLiteral("0") : QStringLiteral("1"));
+            exec(QStringLiteral("INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SCHUTZLEITWIDERSTAND, ISOLATIONSPRUEFUNG, "
+                                "ERSATZABLEITSTROM, DIFFERENZSTROM, BERUEHRUNGSTROM, %1) VALUES (%2, 20, '2024-06-01 10:00', 0.1, 5, 0.1, 0.1, 0.1, %3)")
+                     .arg(columns.join(QStringLiteral(", ")))
+                     .arg(id)
+                     .arg(flags.join(QStringLiteral(", "))));
+            (failing < 0 ? passed : failed) << QStringLiteral("%1-20").arg(id);
+        }
+    EXPECT_EQ(column(gesamt(20, true, 1), "Pruefberichtsnummer"), passed);
+    EXPECT_EQ(column(gesamt(20, true, 2), "Pruefberichtsnummer"), failed);
+    // and each listed protocol says what the list promises
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        QStringList verdicts = column(gesamt(20, true, mode), "PruefungBestanden");
+        verdicts.removeDuplicates();
+        EXPECT_EQ(verdicts, QStringList{mode == 1 ? QStringLiteral("Die Prüfung wurde bestanden") : QStringLiteral("Die Prüfung wurde nicht bestanden")});
+    }
 }
 
 TEST_F(ReportData, NoMatchGivesNoRow)

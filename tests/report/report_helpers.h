@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace reportfixture {
 
@@ -37,6 +38,37 @@ inline QString pdfInfo(const QString& path, const QString& key)
 inline int pdfPages(const QString& path)
 {
     return pdfInfo(path, QStringLiteral("Pages")).toInt();
+}
+
+// The text of each page, in page order.
+inline QStringList pdfPageTexts(const QString& path)
+{
+    QStringList pages = pdfText(path).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The report numbers ("17-3") of an inspection that a page's text holds, in reading order.
+inline QStringList reportNumbers(const QString& pageText, int inspection)
+{
+    QStringList out;
+    const QRegularExpression re(QStringLiteral("(?<![\\w.-])\\d*-%1(?![\\w-])").arg(inspection));
+    for (auto it = re.globalMatch(pageText); it.hasNext();)
+        out << it.next().captured(0);
+    return out;
+}
+
+// Output and exit code of a tool; -2 when it cannot be started.
+inline std::pair<int, QString> runTool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, args);
+    if (!p.waitForStarted(10000))
+        return {-2, QString()};
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAll())};
 }
 
 } // namespace reportfixture

@@ -160,6 +160,36 @@ TEST_F(LabelTest, RollHasOneLabelPerPageThatScans)
     }
 }
 
+TEST_F(LabelTest, ACompanyNameOfThirtyTwoLettersIsSetSmallerNotCut)
+{
+    const QString name = QStringLiteral("Elektrotechnik Müller-Schäfer KG");
+    ASSERT_EQ(name.size(), 32);
+    auto v = items(2);
+    v[0].bezeichnung = QStringLiteral("Kaffeemaschine");
+    for (LabelFormat format : {LabelFormat::SheetA4, LabelFormat::Roll62}) {
+        SCOPED_TRACE(int(format));
+        LabelOptions o;
+        o.format = format;
+        o.inspection = QStringLiteral("Frühjahr 2026");
+        PageStream s;
+        renderLabels(s, name, v, o);
+        const QString pdf = testenv::freshPath(QStringLiteral("name.pdf"));
+        savePdf(s, pdf);
+        const QString text = pdfText(pdf, 1);
+        EXPECT_TRUE(text.contains(name)) << text.toStdString();
+        // no ligature: "ff" stays two letters a search finds
+        EXPECT_TRUE(text.contains(QStringLiteral("Kaffeemaschine"))) << text.toStdString();
+        // still on its label
+        for (const Word& word : words(pdf, 1)) {
+            bool inside = false;
+            for (int slot = 0; slot < (format == LabelFormat::SheetA4 ? 2 : 1); ++slot)
+                inside = inside || inPoints(labelRectMM(format, slot)).adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.box);
+            EXPECT_TRUE(inside) << word.text.toStdString();
+        }
+        EXPECT_EQ(reportfixture::pdfInfo(pdf, QStringLiteral("Title")), QStringLiteral("Prüfplaketten Frühjahr 2026"));
+    }
+}
+
 class LabelDataTest : public DataModuleTest {
 protected:
     void SetUp() override

@@ -1,5 +1,6 @@
 // The report engine over the real layout file: pages per report and filter, the texts a
 // customer reads in the PDF, long texts, layout errors, PDF writing failures, copies.
+#include "app/core/umisc.h"
 #include "common/dm_fixture.h"
 #include "common/test_env.h"
 #include "data/reportconnections.h"
@@ -158,6 +159,114 @@ TEST_F(ReportEngineTest, LongTextsAreCutNotRunIntoTheirNeighbours)
     EXPECT_TRUE(protocol.contains(reportfixture::longCustomer().simplified())) << protocol.toStdString();
 }
 
+TEST_F(ReportEngineTest, EveryPageShowsItsOwnReportNumberInHeaderAndFooter)
+{
+    // the stream the window keeps and the file the command line writes page by page
+    const PageStream s = run(3, 0);
+    const QString direct = testenv::freshPath(QStringLiteral("direkt.pdf"));
+    engine.generatePdf(direct);
+    for (const QString& pdf : {save(s), direct}) {
+        const QStringList pages = reportfixture::pdfPageTexts(pdf);
+        ASSERT_EQ(pages.size(), 30);
+        for (int i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            // header and footer, the last page too
+            const QString own = QStringLiteral("%1-3").arg(i + 1);
+            EXPECT_EQ(reportfixture::reportNumbers(pages[i], 3), (QStringList{own, own}));
+            EXPECT_TRUE(pages[i].contains(QStringLiteral("Bericht-Nr. %1").arg(own)));
+            EXPECT_TRUE(pages[i].contains(QStringLiteral("Seite %1 von 30").arg(i + 1)));
+        }
+    }
+}
+
+TEST_F(ReportEngineTest, LongRemarkIsPrintedWholeOnAContinuationPage)
+{
+    // 2,000 characters with a line break, on item 2
+    QString remark = QStringLiteral("Gehäuse gerissen. ");
+    for (int i = 1; remark.size() < 1900; ++i)
+        remark += QStringLiteral("Mangel %1: Zugentlastung der Anschlussleitung lose, Isolierung beschädigt. ").arg(i);
+    remark = remark.left(1900).trimmed() + QStringLiteral("\nEnde des Befunds: Gerät gesperrt und dem Kunden übergeben am 04.03.2024.");
+    remark = remark.left(2000);
+    exec(QStringLiteral("UPDATE PRUEFSCHRITTE SET BEMERKUNG = '%1' WHERE PRUEFLINGE_ID = 1002").arg(remark));
+    const PageStream s = run(3, 0);
+    ASSERT_EQ(s.count(), 31);
+    const QStringList pages = reportfixture::pdfPageTexts(save(s));
+    ASSERT_EQ(pages.size(), 31);
+    // pages 2 and 3 are protocol 2-3 with its header and footer, counted in "von 31"
+    for (int page : {2, 3}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(reportfixture::reportNumbers(pages[page - 1], 3), (QStringList{QStringLiteral("2-3"), QStringLiteral("2-3")}));
+        EXPECT_TRUE(pages[page - 1].contains(QStringLiteral("Prüfprotokoll")));
+        EXPECT_TRUE(pages[page - 1].contains(QStringLiteral("Seite %1 von 31").arg(page)));
+    }
+    EXPECT_TRUE(pages[3].contains(QStringLiteral("Bericht-Nr. 3-3")));
+    // every word of it, in order, and the line break kept: the last sentence begins a line
+    const QString both = pages[1] + pages[2];
+    const QString flat = both.simplified();
+    qsizetype at = 0;
+    for (const QString& word : remark.simplified().split(QLatin1Char(' '))) {
+        at = flat.indexOf(word, at);
+        ASSERT_GE(at, 0) << word.toStdString() << "\n" << both.toStdString();
+        at += word.size();
+    }
+    EXPECT_TRUE(both.contains(QStringLiteral("\nEnde des Befunds:")));
+    EXPECT_FALSE(both.contains(QStringLiteral("…")));
+    // what followed the remark goes on with it
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("Unterschrift des Prüfers")));
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("Unterschrift des Prüfers")));
+}
+
+TEST_F(ReportEngineTest, LongDescriptionWrapsInTheProtocol)
+{
+    // item 7 has the 50-character description
+    const QString text = pdfText(save(run(3, 0)), 7);
+    EXPECT_TRUE(text.simplified().contains(reportfixture::longItem())) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("…")));
+    // and the protocol stays on its page
+    EXPECT_TRUE(text.contains(QStringLiteral("Seite 7 von 30")));
+}
+
+TEST_F(ReportEngineTest, PdfIsPdfA1bWithTheReportsTitleAuthorAndCreator)
+{
+    const struct {
+        int mode;
+        bool inventory;
+        const char* title;
+    } cases[] = {
+        {0, false, "Prüfprotokolle Wiederholungsprüfung 2024"},
+        {0, true, "Inventarliste Verwaltungsgebäude Süd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const PageStream s = run(3, c.mode, c.inventory);
+        const QString direct = testenv::freshPath(QStringLiteral("direkt.pdf"));
+        engine.generatePdf(direct);
+        for (const QString& pdf : {save(s), direct}) {
+            EXPECT_EQ(reportfixture::pdfInfo(pdf, QStringLiteral("Title")), QString::fromUtf8(c.title));
+            EXPECT_EQ(reportfixture::pdfInfo(pdf, QStringLiteral("Creator")), QStringLiteral("Ohmvista ") + getFileVersion());
+            const auto [metaRc, xmp] = reportfixture::runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+            EXPECT_TRUE(xmp.contains(QStringLiteral("pdfaid:part=\"1\""))) << xmp.toStdString();
+            EXPECT_TRUE(xmp.contains(QStringLiteral("pdfaid:conformance=\"B\"")));
+            EXPECT_TRUE(xmp.contains(QStringLiteral("<rdf:li>Elektro Schäfer GmbH</rdf:li>"))) << xmp.toStdString();
+            EXPECT_TRUE(xmp.contains(QString::fromUtf8(c.title)));
+            // every font embedded
+            const auto [fontsRc, fonts] = reportfixture::runTool(QStringLiteral("pdffonts"), {pdf});
+            ASSERT_EQ(fontsRc, 0);
+            const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+            ASSERT_FALSE(rows.isEmpty());
+            for (const QString& row : rows)
+                EXPECT_TRUE(row.contains(QStringLiteral(" yes "))) << row.toStdString();
+            const auto [qpdfRc, qpdfOut] = reportfixture::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+            if (qpdfRc == -2)
+                ADD_FAILURE() << "qpdf is missing: scripts/install-deps.sh installs it";
+            else
+                EXPECT_EQ(qpdfRc, 0) << qpdfOut.toStdString();
+        }
+    }
+    // a report without rows still says what it is
+    EXPECT_EQ(reportfixture::pdfInfo(save(run(-1, 0)), QStringLiteral("Title")), QStringLiteral("Prüfprotokolle"));
+}
+
 TEST_F(ReportEngineTest, AbortFromTheProgressLeavesNoPages)
 {
     QStringList events;
@@ -213,6 +322,42 @@ TEST_F(ReportEngineTest, LayoutReferencesAreCheckedWhenTheReportRuns)
             EXPECT_TRUE(e.text().contains(QStringLiteral("ohmvista.rav“ ist fehlerhaft (Zeile 4)"))) << e.text().toStdString();
         }
     }
+}
+
+TEST(WrapText, LinesBreakAtWordsKeepLineBreaksAndCutOnlyTheLast)
+{
+    // the report engine and the labels break lines with this one function
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(9);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QString word = QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitänsmütze");
+    const struct {
+        QString text;
+        double width;
+        int maxLines;
+        QStringList lines;
+    } cases[] = {
+        {QStringLiteral("Zeile eins\nZeile zwei"), 100, 10, {QStringLiteral("Zeile eins"), QStringLiteral("Zeile zwei")}},
+        {QStringLiteral("  eingerückt   "), 100, 10, {QStringLiteral("  eingerückt")}},
+        {QStringLiteral("eins zwei drei vier"), 100, 10, {QStringLiteral("eins zwei drei vier")}},
+        {QStringLiteral("eins zwei drei vier"), 100, 1, {QStringLiteral("eins zwei drei vier")}},
+        {QString(), 100, 10, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(wrapText(c.text, font, c.width, c.maxLines), c.lines);
+    }
+    // a word longer than the line is broken inside, nothing lost and nothing too wide
+    const QStringList broken = wrapText(word, font, 30, 100);
+    EXPECT_GT(broken.size(), 1);
+    EXPECT_EQ(broken.join(QString()), word);
+    for (const QString& l : broken)
+        EXPECT_LE(textWidthMM(l, font), 30 + 1e-6) << l.toStdString();
+    // too many lines: the last of the allowed ones takes the rest and ends with "…"
+    const QStringList cut = wrapText(QStringLiteral("eins zwei drei vier fünf sechs sieben acht neun zehn"), font, 25, 2);
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_TRUE(cut[1].endsWith(QStringLiteral("…")));
+    EXPECT_LE(textWidthMM(cut[1], font), 25 + 1e-6);
 }
 
 TEST(ReportLayout, BrokenFilesNameTheFileAndLine)

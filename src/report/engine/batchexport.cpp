@@ -193,6 +193,7 @@ int runBatchExport(const QStringList& args, QTextStream& err)
                 return failWith(ExitNoLabels, o.allLabels ? QStringLiteral("Die Prüfung %1 hat keine gemessenen Prüflinge.").arg(o.inspection)
                                                         : QStringLiteral("Die Prüfung %1 hat keine bestandenen Prüflinge.").arg(o.inspection));
             PageStream stream;
+            o.labels.inspection = readInspectionName(dm, o.inspection);
             renderLabels(stream, readContractorName(dm), items, o.labels);
             try {
                 savePdf(stream, o.file);
@@ -217,16 +218,13 @@ int runBatchExport(const QStringList& args, QTextStream& err)
         engine.setConnections(&connections);
         engine.selectReport(inventory ? QStringLiteral("Inventarliste") : QStringLiteral("Pruefungen"));
         engine.setOrientation(inventory ? QPageLayout::Landscape : QPageLayout::Portrait);
-        PageStream stream;
+        // page by page into the file: thousands of protocols take no more memory than a few
         try {
-            engine.generate(stream);
+            engine.generatePdf(o.file);
+        } catch (const PdfFileError& e) {
+            return failWith(ExitFile, e.text());
         } catch (const ReportError& e) {
             return failWith(ExitLayout, e.text());
-        }
-        try {
-            savePdf(stream, o.file);
-        } catch (const ReportError& e) {
-            return failWith(ExitFile, e.text());
         }
     } catch (const fb::Error& e) {
         return failWith(ExitReport, e.text());

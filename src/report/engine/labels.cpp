@@ -109,6 +109,15 @@ QString readContractorName(TfrmDM& dm)
     return q.eof() ? QString() : q.value(0).toString().trimmed();
 }
 
+QString readInspectionName(TfrmDM& dm, int pruefungId)
+{
+    ds::Query q(&dm.Database, &dm.Transaction);
+    q.setSQL(QStringLiteral("SELECT BEZEICHNUNG FROM PRUEFUNGEN WHERE ID = ?"));
+    q.setParam(0, fb::Value(pruefungId));
+    q.exec();
+    return q.eof() ? QString() : q.value(0).toString().trimmed();
+}
+
 QSizeF labelSizeMM(LabelFormat format)
 {
     return format == LabelFormat::SheetA4 ? QSizeF(kSheetLabelW, kSheetLabelH) : QSizeF(kRollW, kRollH);
@@ -130,9 +139,7 @@ QFont labelFont(double points, bool bold)
     f.setPointSizeF(points);
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);
-    // no ligatures, so the PDF's text is found as it is spelt
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.01);
-    return f;
+    return withoutLigatures(f);
 }
 
 // Draws label pieces in millimetres onto a device with its own resolution.
@@ -142,45 +149,35 @@ public:
 
     QRectF dev(const QRectF& mm) const { return QRectF(mm.topLeft() * m_k, mm.size() * m_k); }
 
-    // Up to maxLines lines of `text` from the top of `box`, broken at words, the last one
-    // cut with an ellipsis; returns the height used in millimetres.
-    double text(const QRectF& box, const QString& text, const QFont& font, int maxLines, Qt::Alignment align = Qt::AlignLeft)
+    // Up to maxLines lines of `text` from the top of `box`, broken at words; a text that
+    // does not fit is set smaller first (down to 70 %), and only then is its last line cut
+    // with an ellipsis. Returns the height used in millimetres.
+    double text(const QRectF& box, const QString& text, QFont font, int maxLines, Qt::Alignment align = Qt::AlignLeft)
     {
         if (text.isEmpty())
             return 0;
+        const double full = font.pointSizeF(), smallest = full * 0.7;
+        QStringList lines;
+        for (double size = full;; size = std::max(smallest, size - 0.25)) {
+            font.setPointSizeF(size);
+            lines = wrapText(text, font, box.width(), maxLines + 1);
+            if (int(lines.size()) <= maxLines || size <= smallest)
+                break;
+        }
+        if (int(lines.size()) > maxLines)
+            lines = wrapText(text, font, box.width(), maxLines);
         m_p.setFont(font);
         m_p.setPen(Qt::black);
-        const QFontMetricsF fm(font, m_p.device());
-        const double width = box.width() * m_k;
-        QStringList lines;
-        QTextLayout layout(text, font, m_p.device());
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(opt);
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            const bool more = line.textStart() + line.textLength() < text.size();
-            if (int(lines.size()) + 1 == maxLines && more) {
-                lines << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-                break;
-            }
-            lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        const double lineH = fm.lineSpacing();
-        double y = box.top() * m_k;
+        const double lineH = lineHeightMM(font);
+        double y = box.top();
         for (const QString& l : lines) {
-            m_p.drawText(QRectF(box.left() * m_k, y, width, lineH), int(align | Qt::AlignTop) | Qt::TextSingleLine, l);
+            m_p.drawText(dev(QRectF(box.left(), y, box.width(), lineH)), int(align | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip, l);
             y += lineH;
         }
-        return lines.size() * lineH / m_k;
+        return lines.size() * lineH;
     }
 
-    double lineHeight(const QFont& font) const { return QFontMetricsF(font, m_p.device()).lineSpacing() / m_k; }
+    double lineHeight(const QFont& font) const { return lineHeightMM(font); }
 
     // The QR modules as one filled path: no seams between neighbouring modules.
     void qr(const QImage& code, const QRectF& symbolMM)
@@ -273,7 +270,8 @@ void renderLabels(PageStream& out, const QString& contractor, const std::vector<
 {
     out.clear();
     out.orientation = QPageLayout::Portrait;
-    out.title = QStringLiteral("Prüfplaketten");
+    out.title = (QStringLiteral("Prüfplaketten ") + options.inspection).trimmed();
+    out.author = contractor;
     const bool sheet = options.format == LabelFormat::SheetA4;
     out.paperSize = sheet ? QSizeF(210, 297) : QSizeF(kRollW, kRollH);
     if (items.empty())

@@ -31,6 +31,8 @@ struct LabelOptions {
     // Sheet only: the first free label (1 to 24, row by row), so a sheet used in part
     // can be fed again.
     int startPosition = 1;
+    // The inspection's name, for the document title "Prüfplaketten <Prüfung>".
+    QString inspection;
 };
 
 // The code on a label: "OV-" and the item's ID.
@@ -49,7 +51,11 @@ std::vector<LabelItem> readLabelItems(TfrmDM& dm, int pruefungId, bool all);
 // The contractor's name as the labels print it.
 QString readContractorName(TfrmDM& dm);
 
-// Lays the labels out into `out` (emptied first); no pages for no items.
+// The inspection's name (BEZEICHNUNG), empty when there is none.
+QString readInspectionName(TfrmDM& dm, int pruefungId);
+
+// Lays the labels out into `out` (emptied first); no pages for no items. The document
+// is titled after the inspection, its author is the contractor.
 void renderLabels(PageStream& out, const QString& contractor, const std::vector<LabelItem>& items, const LabelOptions& options);
 
 // Label geometry in millimetres, for tests and the preview.

@@ -1,6 +1,7 @@
 #include "report/engine/reportengine.h"
 
 #include "data/dataset/dataset.h"
+#include "app/core/umisc.h"
 #include "data/reportconnections.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,12 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextLayout>
+#include <QDateTime>
+#include <QImage>
+#include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #ifndef OHMVISTA_DATA_DIR
 #define OHMVISTA_DATA_DIR ""
@@ -55,6 +61,114 @@ QString ReportEngine::progressText(int page)
 
 namespace {
 
+// Text is measured at this resolution on every device; fonts without hinting scale linearly.
+constexpr double kMeasureDpi = 1200;
+
+const QImage& measureDevice()
+{
+    static const QImage device = [] {
+        QImage img(1, 1, QImage::Format_Mono);
+        img.setDotsPerMeterX(qRound(kMeasureDpi / 0.0254));
+        img.setDotsPerMeterY(qRound(kMeasureDpi / 0.0254));
+        return img;
+    }();
+    return device;
+}
+
+constexpr double kPxPerMM = kMeasureDpi / 25.4;
+constexpr double kEps = 1e-6;
+constexpr double kOpen = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+QStringList wrapText(const QString& original, const QFont& font, double widthMM, int maxLines)
+{
+    if (original.isEmpty())
+        return {};
+    QString text = original;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QImage& device = measureDevice();
+    const QFontMetricsF fm(font, &device);
+    const double width = widthMM * kPxPerMM;
+    QStringList lines;
+    QTextLayout layout(text, font, const_cast<QImage*>(&device));
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size()) {
+            QString rest = text.mid(line.textStart()).simplified();
+            if (fm.horizontalAdvance(rest) > width)
+                rest = fm.elidedText(rest, Qt::ElideRight, width);
+            lines << rest;
+            break;
+        }
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (part.endsWith(QChar::LineSeparator) || part.endsWith(QLatin1Char(' ')))
+            part.chop(1);
+        lines << part;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+double lineHeightMM(const QFont& font)
+{
+    return QFontMetricsF(font, &measureDevice()).lineSpacing() / kPxPerMM;
+}
+
+double textWidthMM(const QString& text, const QFont& font)
+{
+    return QFontMetricsF(font, &measureDevice()).horizontalAdvance(text) / kPxPerMM;
+}
+
+QFont withoutLigatures(QFont font)
+{
+    // Any spacing that is not zero turns ligatures off. Qt keeps it in 1/64 units, so a
+    // smaller value is zero and leaves them on.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 2.0 / 64);
+    return font;
+}
+
+namespace {
+
+// A detail band as it lies on the paper for the current row: its growing texts with all
+// their lines, and how far everything below each of them moves down.
+struct Placement {
+    struct Grown {
+        const Item* item;
+        double top;        // in the band, after the growth above it
+        double lineHeight; // mm
+        QStringList lines;
+        double bottom() const { return top + std::max(item->rect.height(), lines.size() * lineHeight); }
+    };
+    std::vector<Grown> grown;
+    std::vector<std::pair<double, double>> growth; // (bottom in the layout, extra height)
+    double height = 0;
+
+    // Where a position of the layout lies once the texts above it have grown.
+    double at(double y) const
+    {
+        double d = 0;
+        for (const auto& [bottom, extra] : growth)
+            if (bottom <= y + kEps)
+                d += extra;
+        return y + d;
+    }
+    const Grown* find(const Item* it) const
+    {
+        for (const Grown& g : grown)
+            if (g.item == it)
+                return &g;
+        return nullptr;
+    }
+};
+
 // One run of a report: resolves the field references once, then lays out bands on pages.
 class Run {
 public:
@@ -74,11 +188,30 @@ public:
                 fail(line, QStringLiteral("Die Datenverbindung „%1“ hat kein Feld „%2“.").arg(r.detail.connection, g.groupField));
             m_groupKeys.push_back(key);
         }
+        for (const std::vector<Segment>* t : {&r.title, &r.author})
+            for (const Segment& s : *t)
+                resolveSegment(s, r.detail, r.sourceLine);
+        for (const Item& it : r.detail.items)
+            m_detailGrows = m_detailGrows || it.grow;
     }
 
     int rowCount() const { return m_detail && m_detail->isActive() ? m_detail->recordCount() : 0; }
 
+    // The title or author of the document from the first row.
+    QString documentText(const std::vector<Segment>& segments)
+    {
+        if (rowCount() > 0)
+            m_detail->first();
+        QString text;
+        for (const Segment& s : segments)
+            text += segmentText(s, 1);
+        return text.simplified();
+    }
+
     // Lays out every page; with a painter source it also draws them. Returns the pages.
+    // The header and column header of a page show the row the page begins with, its
+    // footer the last row on it; a row that continues on the next page is that page's
+    // first row.
     template <class PageSink>
     int layOut(PageSink&& sink)
     {
@@ -88,6 +221,7 @@ public:
         const int rows = rowCount();
         int page = 0;
         double y = top;
+        double bodyTop = top;
         QPainter* p = nullptr;
 
         auto startPage = [&] {
@@ -100,15 +234,17 @@ public:
                 paintBand(p, r.columnHeader, y, page);
                 y += r.columnHeader.height;
             }
+            bodyTop = y;
         };
         auto endPage = [&] {
             paintBand(p, r.pageFooter, bottom, page);
             sink.end(page);
         };
 
-        // Group headers need the rows' values for the page breaks too, not only for painting.
+        // Group headers need the rows' values for the page breaks too, not only for painting;
+        // so do texts that grow.
         const size_t groups = r.groupHeaders.size();
-        const bool move = m_painting || groups > 0;
+        const bool move = m_painting || groups > 0 || m_detailGrows;
         std::vector<fb::Value> keys(groups);
         std::vector<int> groupNo(groups, -1);
         if (!m_painting)
@@ -119,11 +255,18 @@ public:
             paintBand(p, r.groupHeaders[g], y, page);
             y += r.groupHeaders[g].height;
         };
+        // a group going on from the page before shows its header again
+        auto repeatGroups = [&](size_t upTo) {
+            for (size_t g = 0; g < upTo; ++g)
+                if (r.groupHeaders[g].repeat)
+                    paintGroup(g);
+        };
         if (move && rows > 0)
             m_detail->first();
         startPage();
         if (rows == 0)
             paintBand(p, r.noData, y, page);
+        Placement placed;
         for (int i = 0; i < rows && !sink.stopped(); ++i) {
             if (i > 0 && move)
                 m_detail->next();
@@ -143,21 +286,48 @@ public:
                 if (!m_painting)
                     ++m_groupCounts[g].back();
             }
-            double need = r.detail.height;
+            place(r.detail, placed);
+            double need = placed.height;
             for (size_t g = begins; g < groups; ++g)
                 need += r.groupHeaders[g].height;
-            if (i > 0 && (r.detail.newPagePerRow || y + need > bottom + 1e-6)) {
+            if (i > 0 && (r.detail.newPagePerRow || y + need > bottom + kEps)) {
+                // the footer belongs to the page's own last row
+                if (move)
+                    m_detail->prior();
                 endPage();
+                if (move)
+                    m_detail->next();
                 startPage();
-                // a group going on from the page before shows its header again
-                for (size_t g = 0; g < begins; ++g)
-                    if (r.groupHeaders[g].repeat)
-                        paintGroup(g);
+                repeatGroups(begins);
             }
             for (size_t g = begins; g < groups; ++g)
                 paintGroup(g);
-            paintBand(p, r.detail, y, page);
-            y += r.detail.height;
+            // A row taller than the rest of the page goes on on the next one, cut between
+            // lines of its growing texts.
+            double from = 0;
+            for (;;) {
+                const double room = bottom - y;
+                if (placed.height - from <= room + kEps) {
+                    paintBand(p, r.detail, y - from, page, &placed, from, kOpen);
+                    y += placed.height - from;
+                    break;
+                }
+                double cut = cutBefore(placed, from, from + room);
+                if (cut <= from + kEps && y > bodyTop + kEps) {
+                    // nothing of it fits below what is already on the page
+                    endPage();
+                    startPage();
+                    repeatGroups(groups);
+                    continue;
+                }
+                if (cut <= from + kEps)
+                    cut = from + room;
+                paintBand(p, r.detail, y - from, page, &placed, from, cut);
+                endPage();
+                startPage();
+                repeatGroups(groups);
+                from = cut;
+            }
         }
         endPage();
         return page;
@@ -227,28 +397,117 @@ private:
         return QString();
     }
 
-    void paintBand(QPainter* p, const Band& band, double y, int page) const
+    QString itemText(const Item& it, int page) const
+    {
+        QString text;
+        for (const Segment& s : it.segments)
+            text += segmentText(s, page);
+        return text;
+    }
+
+    bool shown(const Item& it, int page) const
+    {
+        if (!it.hasCondition)
+            return true;
+        const bool empty = segmentText(it.condition, page).trimmed().isEmpty();
+        return empty == it.conditionNegated;
+    }
+
+    // The growing texts of the current row with their lines, and the band's height.
+    void place(const Band& band, Placement& out) const
+    {
+        out.grown.clear();
+        out.growth.clear();
+        out.height = band.height;
+        if (!m_detailGrows)
+            return;
+        for (const Item& it : band.items) {
+            if (!it.grow || !shown(it, 0))
+                continue;
+            Placement::Grown g{&it, 0, lineHeightMM(fontOf(it)), {}};
+            const QString text = itemText(it, 0);
+            if (!text.isEmpty())
+                g.lines = wrapText(text, fontOf(it), it.rect.width(), std::numeric_limits<int>::max());
+            out.grown.push_back(std::move(g));
+        }
+        // from the top down, so a text below another one moves with it first
+        std::sort(out.grown.begin(), out.grown.end(), [](const auto& a, const auto& b) { return a.item->rect.top() < b.item->rect.top(); });
+        for (Placement::Grown& g : out.grown) {
+            g.top = out.at(g.item->rect.top());
+            const double extra = std::max(0.0, g.lines.size() * g.lineHeight - g.item->rect.height());
+            if (extra > 0)
+                out.growth.emplace_back(g.item->rect.bottom(), extra);
+        }
+        out.height = out.at(band.height);
+    }
+
+    // Where to end the part of a row that begins at `from` when the page ends at `limit`:
+    // not inside a line of a growing text nor through a text or picture.
+    double cutBefore(const Placement& pl, double from, double limit) const
+    {
+        double cut = limit;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const Item& it : m_report.detail.items) {
+                if (it.kind == Item::Line || it.kind == Item::Box)
+                    continue;
+                double top = pl.at(it.rect.top());
+                double bottom = top + it.rect.height();
+                if (const Placement::Grown* g = pl.find(&it)) {
+                    if (cut <= g->top + kEps || cut >= g->bottom() - kEps)
+                        continue;
+                    const double line = std::floor((cut - g->top + kEps) / g->lineHeight);
+                    top = g->top + line * g->lineHeight;
+                    bottom = top + g->lineHeight;
+                }
+                if (top < cut - kEps && bottom > cut + kEps && top >= from - kEps) {
+                    cut = top;
+                    moved = true;
+                }
+            }
+        }
+        return cut;
+    }
+
+    // Paints a band whose layout position 0 lies at `y` on the page; a placed detail only
+    // the part from `from` up to `to`.
+    void paintBand(QPainter* p, const Band& band, double y, int page, const Placement* pl = nullptr, double from = -kOpen,
+                   double to = kOpen) const
     {
         if (!p || !band.present)
             return;
         const double k = m_scale;
         const QPointF origin(m_report.margins.left() * k, y * k);
+        auto at = [&](double v) { return pl ? pl->at(v) : v; };
+        auto inside = [&](double top) { return top >= from - kEps && top < to - kEps; };
         for (const Item& it : band.items) {
-            if (it.hasCondition) {
-                const bool empty = segmentText(it.condition, page).trimmed().isEmpty();
-                if (empty != it.conditionNegated)
-                    continue;
-            }
-            const QRectF rect(origin + it.rect.topLeft() * k, it.rect.size() * k);
+            if (!shown(it, page))
+                continue;
             switch (it.kind) {
             case Item::Line: {
+                double y1 = at(it.line.y1()), y2 = at(it.line.y2());
+                if (y1 == y2 && !inside(y1) && !(to == kOpen && y1 >= from - kEps))
+                    continue;
+                // a line running across the cut is drawn on both pages up to it
+                QLineF l(it.line.x1(), y1, it.line.x2(), y2);
+                if (y1 != y2) {
+                    const double lo = std::max(std::min(y1, y2), from), hi = std::min(std::max(y1, y2), to);
+                    if (lo >= hi)
+                        continue;
+                    auto xAt = [&](double v) { return it.line.x1() + (it.line.x2() - it.line.x1()) * (v - y1) / (y2 - y1); };
+                    l = QLineF(xAt(lo), lo, xAt(hi), hi);
+                }
                 QPen pen(it.color, it.penWidth * k);
                 pen.setCapStyle(Qt::FlatCap);
                 p->setPen(pen);
-                p->drawLine(QLineF(origin + it.line.p1() * k, origin + it.line.p2() * k));
+                p->drawLine(QLineF(origin + l.p1() * k, origin + l.p2() * k));
                 break;
             }
             case Item::Box: {
+                // a box around a growing text grows with it, and is cut with it
+                const double top = std::max(at(it.rect.top()), from), bottom = std::min(at(it.rect.bottom()), to);
+                if (bottom <= top + kEps)
+                    continue;
                 if (it.penWidth > 0) {
                     QPen pen(it.color, it.penWidth * k);
                     pen.setJoinStyle(Qt::MiterJoin);
@@ -257,19 +516,45 @@ private:
                     p->setPen(Qt::NoPen);
                 }
                 p->setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush());
-                p->drawRect(rect);
+                p->drawRect(QRectF(origin + QPointF(it.rect.left(), top) * k, QSizeF(it.rect.width(), bottom - top) * k));
                 p->setBrush(QBrush());
                 break;
             }
             case Item::Image: {
+                const double top = at(it.rect.top());
+                if (!inside(top))
+                    continue;
+                const QRectF rect(origin + QPointF(it.rect.left(), top) * k, it.rect.size() * k);
                 QSizeF s = QSizeF(it.image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
                 p->drawImage(QRectF(rect.topLeft(), s), it.image);
                 break;
             }
             case Item::Text:
-                paintText(p, it, rect, page);
+                if (const Placement::Grown* g = pl ? pl->find(&it) : nullptr) {
+                    paintLines(p, it, *g, origin, from, to);
+                    break;
+                }
+                const double top = at(it.rect.top());
+                if (!inside(top))
+                    continue;
+                paintText(p, it, QRectF(origin + QPointF(it.rect.left(), top) * k, it.rect.size() * k), page);
                 break;
             }
+        }
+    }
+
+    // The lines of a growing text that lie between `from` and `to`.
+    void paintLines(QPainter* p, const Item& it, const Placement::Grown& g, const QPointF& origin, double from, double to) const
+    {
+        const double k = m_scale;
+        p->setFont(fontOf(it));
+        p->setPen(it.color);
+        const int flags = int(it.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+        for (int i = 0; i < g.lines.size(); ++i) {
+            const double top = g.top + i * g.lineHeight;
+            if (top < from - kEps || top + g.lineHeight > to + kEps)
+                continue;
+            p->drawText(QRectF(origin + QPointF(it.rect.left(), top) * k, QSizeF(it.rect.width(), g.lineHeight) * k), flags, g.lines[i]);
         }
     }
 
@@ -281,28 +566,22 @@ private:
         f.setItalic(it.italic);
         // Metrics that scale linearly, so the screen breaks lines where the paper does.
         f.setHintingPreference(QFont::PreferNoHinting);
-        // A spacing that is not zero turns ligatures off, so "Prüfling" is found and copied
-        // from the PDF as it is spelt.
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.02);
-        return f;
+        return withoutLigatures(f);
     }
 
     // Long texts never run into their neighbours: one line is cut with an ellipsis, a
     // wrapped text keeps the lines that fit and ends the last one with an ellipsis.
     void paintText(QPainter* p, const Item& it, const QRectF& rect, int page) const
     {
-        QString text;
-        for (const Segment& s : it.segments)
-            text += segmentText(s, page);
+        QString text = itemText(it, page);
         if (text.isEmpty())
             return;
         const QFont font = fontOf(it);
         p->setFont(font);
         p->setPen(it.color);
-        const QFontMetricsF fm(font, p->device());
-        const double width = rect.width();
-        const double lineHeight = fm.lineSpacing();
-        const int maxLines = std::max(1, int(std::floor((rect.height() + 0.01) / lineHeight)));
+        const double widthMM = it.rect.width();
+        const double lineHeight = lineHeightMM(font);
+        const int maxLines = std::max(1, int(std::floor((it.rect.height() + 0.01) / lineHeight)));
         if (it.lines) {
             // Break long values when the block has room for it, otherwise cut each one.
             QStringList kept, wrapped;
@@ -310,55 +589,37 @@ private:
                 const QString t = line.trimmed();
                 if (t.isEmpty())
                     continue;
-                kept << (fm.horizontalAdvance(t) > width ? fm.elidedText(t, Qt::ElideRight, width) : t);
-                wrapped << wrapLines(t, font, p->device(), width, 1000, fm);
+                kept << wrapText(t, font, widthMM, 1);
+                wrapped << wrapText(t, font, widthMM, std::numeric_limits<int>::max());
             }
-            p->drawText(rect, int(it.align) | Qt::TextDontClip, (wrapped.size() <= maxLines ? wrapped : kept).join(QLatin1Char('\n')));
+            drawLines(p, it, rect, wrapped.size() <= maxLines ? wrapped : kept, lineHeight);
             return;
         }
         if (!it.wrap) {
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            if (fm.horizontalAdvance(text) > width)
-                text = fm.elidedText(text, Qt::ElideRight, width);
+            if (textWidthMM(text, font) > widthMM)
+                text = wrapText(text, font, widthMM, 1).value(0);
             p->drawText(rect, int(it.align) | Qt::TextSingleLine | Qt::TextDontClip, text);
             return;
         }
-        const QStringList lines = wrapLines(text, font, p->device(), width, maxLines, fm);
-        p->drawText(rect, int(it.align) | Qt::TextDontClip, lines.join(QLatin1Char('\n')));
+        drawLines(p, it, rect, wrapText(text, font, widthMM, maxLines), lineHeight);
     }
 
-    // The lines of `text` broken at word boundaries to `width`; at most maxLines, the
-    // last of them ending with an ellipsis when text is left over.
-    static QStringList wrapLines(const QString& original, const QFont& font, QPaintDevice* device, double width, int maxLines,
-                                 const QFontMetricsF& fm)
+    // Lines one below the other at the measured line height, the block aligned in `rect`.
+    void drawLines(QPainter* p, const Item& it, const QRectF& rect, const QStringList& lines, double lineHeightMM) const
     {
-        QString text = original;
-        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QStringList lines;
-        QTextLayout layout(text, font, device);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(opt);
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            if (lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size()) {
-                QString rest = text.mid(line.textStart()).simplified();
-                if (fm.horizontalAdvance(rest) > width)
-                    rest = fm.elidedText(rest, Qt::ElideRight, width);
-                lines << rest;
-                break;
-            }
-            QString part = text.mid(line.textStart(), line.textLength());
-            while (part.endsWith(QChar::LineSeparator) || part.endsWith(QLatin1Char(' ')))
-                part.chop(1);
-            lines << part;
+        const double lh = lineHeightMM * m_scale;
+        const double block = lines.size() * lh;
+        double y = rect.top();
+        if (it.align & Qt::AlignVCenter)
+            y += (rect.height() - block) / 2;
+        else if (it.align & Qt::AlignBottom)
+            y += rect.height() - block;
+        const int flags = int(it.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+        for (const QString& l : lines) {
+            p->drawText(QRectF(rect.left(), y, rect.width(), lh), flags, l);
+            y += lh;
         }
-        layout.endLayout();
-        return lines;
     }
 
     const Layout& m_layout;
@@ -370,35 +631,52 @@ private:
     std::vector<std::vector<int>> m_groupCounts; // rows of each group, per level, in order
     int m_groupCount = 0;                        // of the group header being painted
     bool m_painting = false;
+    bool m_detailGrows = false;
     int m_pageCount = 0;
 
 public:
-    double m_scale = 1; // picture units per mm
+    double m_scale = 1; // device units per mm
     QSizeF pageMM() const { return m_page; }
 };
 
 } // namespace
 
+namespace {
+
+struct Counter {
+    QPainter* begin(int) { return nullptr; }
+    void end(int) {}
+    bool stopped() const { return false; }
+};
+
+QString orDefault(const QString& text, const QString& fallback)
+{
+    return text.isEmpty() ? fallback : text;
+}
+
+} // namespace
+
+const Report& ReportEngine::currentLayout() const
+{
+    const Report* r = m_layout.find(m_current);
+    if (!r)
+        throw ReportError(QStringLiteral("Der Bericht „%1“ ist in der Berichtsvorlage nicht vorhanden.").arg(m_current));
+    return *r;
+}
+
 void ReportEngine::generate(PageStream& out)
 {
     out.clear();
     m_abort = false;
-    const Report* r = m_layout.find(m_current);
-    if (!r)
-        throw ReportError(QStringLiteral("Der Bericht „%1“ ist in der Berichtsvorlage nicht vorhanden.").arg(m_current));
-    const QPageLayout::Orientation o = m_orientation.value_or(r->orientation);
-    Run run(m_layout, *r, o, m_connections);
-
-    struct Counter {
-        QPainter* begin(int) { return nullptr; }
-        void end(int) {}
-        bool stopped() const { return false; }
-    };
+    const Report& r = currentLayout();
+    const QPageLayout::Orientation o = m_orientation.value_or(r.orientation);
+    Run run(m_layout, r, o, m_connections);
     const int pages = run.layOut(Counter{});
 
     out.orientation = o;
-    out.paperSize = r->paperSize;
-    out.title = documentTitle();
+    out.paperSize = r.paperSize;
+    out.title = orDefault(run.documentText(r.title), documentTitle());
+    out.author = run.documentText(r.author);
     out.pages.reserve(size_t(pages));
 
     if (onStart)
@@ -447,6 +725,59 @@ void ReportEngine::generate(PageStream& out)
         onEnd();
 }
 
+void ReportEngine::generatePdf(const QString& path)
+{
+    m_abort = false;
+    const Report& r = currentLayout();
+    const QPageLayout::Orientation o = m_orientation.value_or(r.orientation);
+    Run run(m_layout, r, o, m_connections);
+    const int pages = run.layOut(Counter{});
+    PageStream shape;
+    shape.orientation = o;
+    shape.paperSize = r.paperSize;
+    const PdfInfo info{orDefault(run.documentText(r.title), documentTitle()), run.documentText(r.author)};
+
+    struct Direct {
+        ReportEngine* engine;
+        QPdfWriter* writer;
+        QPainter painter;
+        bool failed = false;
+        QPainter* begin(int page)
+        {
+            if (engine->onPage)
+                engine->onPage(page);
+            if (page == 1) {
+                failed = !painter.begin(writer);
+                painter.setRenderHint(QPainter::Antialiasing);
+            } else {
+                failed = failed || !writer->newPage();
+            }
+            return failed ? nullptr : &painter;
+        }
+        void end(int) {}
+        bool stopped() const { return failed || engine->aborted(); }
+    };
+    if (onStart)
+        onStart();
+    struct EndSignal {
+        ReportEngine* e;
+        ~EndSignal()
+        {
+            if (e->onEnd)
+                e->onEnd();
+        }
+    } endSignal{this};
+    writePdf(path, shape.pageLayout(), info, [&](QPdfWriter& writer) {
+        run.m_scale = writer.resolution() / 25.4;
+        run.setPainting(true, pages);
+        Direct direct{this, &writer, {}};
+        run.layOut(direct);
+        const bool ended = !direct.painter.isActive() || direct.painter.end();
+        // an aborted run writes no file
+        return ended && !direct.failed && !m_abort;
+    });
+}
+
 void renderPage(QPainter& painter, const PageStream& stream, int index)
 {
     if (index < 0 || index >= stream.count())
@@ -476,13 +807,54 @@ bool renderPages(QPagedPaintDevice& device, const PageStream& stream, int first,
 
 void savePdf(const PageStream& stream, const QString& path)
 {
+    if (stream.isEmpty())
+        throw PdfFileError(QStringLiteral("Das PDF-Dokument „%1“ kann nicht gespeichert werden.\n%2")
+                              .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), QStringLiteral("Der Bericht hat keine Seiten.")));
+    writePdf(path, stream.pageLayout(), PdfInfo{stream.title, stream.author},
+             [&](QPdfWriter& writer) { return renderPages(writer, stream, 1, stream.count(), 1); });
+}
+
+namespace {
+
+QString xmlText(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+QByteArray pdfXmp(const PdfInfo& info, const QString& creator, const QString& producer, const QDateTime& created)
+{
+    const QString when = created.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    QString author;
+    if (!info.author.isEmpty())
+        author = QStringLiteral("      <dc:creator>\n        <rdf:Seq>\n          <rdf:li>%1</rdf:li>\n        </rdf:Seq>\n      </dc:creator>\n")
+                     .arg(xmlText(info.author));
+    const QString xmp = QStringLiteral(
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        "  <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "    <rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"\">\n"
+        "      <dc:title>\n        <rdf:Alt>\n          <rdf:li xml:lang=\"x-default\">%1</rdf:li>\n        </rdf:Alt>\n      </dc:title>\n"
+        "%2"
+        "    </rdf:Description>\n"
+        "    <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" rdf:about=\"\" xmp:CreatorTool=\"%3\" xmp:CreateDate=\"%5\" xmp:ModifyDate=\"%5\"/>\n"
+        "    <rdf:Description xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" rdf:about=\"\" pdf:Producer=\"%4\"/>\n"
+        "    <rdf:Description xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" rdf:about=\"\" pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>\n"
+        "  </rdf:RDF>\n"
+        "</x:xmpmeta>\n"
+        "<?xpacket end='w'?>\n")
+                            .arg(xmlText(info.title), author, xmlText(creator), xmlText(producer), when);
+    return xmp.toUtf8();
+}
+
+void writePdf(const QString& path, const QPageLayout& layout, const PdfInfo& pdf, const std::function<bool(QPdfWriter&)>& draw)
+{
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
     auto fail = [&](const QString& reason) {
-        return ReportError(QStringLiteral("Das PDF-Dokument „%1“ kann nicht gespeichert werden.\n%2").arg(shown, reason));
+        return PdfFileError(QStringLiteral("Das PDF-Dokument „%1“ kann nicht gespeichert werden.\n%2").arg(shown, reason));
     };
-    if (stream.isEmpty())
-        throw fail(QStringLiteral("Der Bericht hat keine Seiten."));
     if (!info.absoluteDir().exists())
         throw fail(QStringLiteral("Der Ordner „%1“ existiert nicht.").arg(QDir::toNativeSeparators(info.absolutePath())));
     if (info.isDir())
@@ -494,10 +866,21 @@ void savePdf(const PageStream& stream, const QString& path)
     }
     {
         QPdfWriter writer(&file);
-        writer.setTitle(stream.title);
-        writer.setCreator(QStringLiteral("Ohmvista"));
-        writer.setPageLayout(stream.pageLayout());
-        if (!renderPages(writer, stream, 1, stream.count(), 1)) {
+        // Kept for years: PDF/A with the fonts inside and the document described.
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        const QString creator = QStringLiteral("Ohmvista ") + getFileVersion();
+        writer.setTitle(pdf.title);
+        writer.setCreator(creator);
+        // The writer stamps its document information with the second the painting begins;
+        // the XMP packet must name the same one.
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        if (now.time().msec() > 900) {
+            QThread::msleep(uint(1000 - now.time().msec() + 5));
+            now = QDateTime::currentDateTimeUtc();
+        }
+        writer.setDocumentXmpMetadata(pdfXmp(pdf, creator, QStringLiteral("Qt " QT_VERSION_STR), now));
+        writer.setPageLayout(layout);
+        if (!draw(writer)) {
             file.cancelWriting();
             throw fail(QStringLiteral("Die Seiten konnten nicht geschrieben werden."));
         }

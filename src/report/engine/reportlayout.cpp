@@ -55,6 +55,13 @@ private:
     }
     struct Abandon {};
 
+    [[noreturn]] void failAt(int line, const QString& message)
+    {
+        m_message = message;
+        m_line = line;
+        throw Abandon();
+    }
+
     void unknownElement() { fail(QStringLiteral("Unbekanntes Element <%1>.").arg(m_xml.name().toString())); }
 
     QString attr(const char* name) const { return m_xml.attributes().value(QLatin1String(name)).toString(); }
@@ -126,6 +133,9 @@ private:
                 fail(QStringLiteral("Ränder werden als „links,oben,rechts,unten“ in mm angegeben."));
             r.margins = QMarginsF(m[0], m[1], m[2], m[3]);
         }
+        r.sourceLine = int(m_xml.lineNumber());
+        r.title = parseTemplate(attr("title").trimmed(), r.sourceLine);
+        r.author = parseTemplate(attr("author").trimmed(), r.sourceLine);
         if (has("font"))
             r.family = attr("font");
         r.size = number("font-size", r.size);
@@ -177,8 +187,11 @@ private:
         } else if (has("connection")) {
             band.connection = attr("connection");
         }
-        while (m_xml.readNextStartElement())
+        while (m_xml.readNextStartElement()) {
             band.items.push_back(readItem());
+            if (band.items.back().grow && !isDetail)
+                failAt(band.items.back().sourceLine, QStringLiteral("„grow“ gilt nur im Bereich <detail>."));
+        }
     }
 
     Item readItem()
@@ -225,6 +238,8 @@ private:
             it.italic = flag("italic", false);
             it.wrap = flag("wrap", false);
             it.lines = flag("lines", false);
+            it.grow = flag("grow", false);
+            it.wrap = it.wrap || it.grow;
             if (it.wrap && it.lines)
                 fail(QStringLiteral("„wrap“ und „lines“ schließen sich aus."));
             it.color = color("color", Qt::black);

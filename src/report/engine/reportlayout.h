@@ -58,6 +58,9 @@ struct Item {
     bool italic = false;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
     bool wrap = false;
+    // Detail only: a wrapped text that keeps every line; its box grows, what lies below it
+    // moves down, and a band that then no longer fits continues on the next page.
+    bool grow = false;
     // An address block: one value per line, empty lines dropped, each line cut alone.
     bool lines = false;
     QColor color = Qt::black;
@@ -91,6 +94,9 @@ struct Report {
     QMarginsF margins{15, 12, 15, 12};
     QString family = QStringLiteral("DejaVu Sans");
     double size = 9;
+    // The PDF's title and author, filled from the first row ("Prüfprotokolle {PRUEFUNG_BEZEICHNUNG}").
+    std::vector<Segment> title, author;
+    int sourceLine = 0;
     Band pageHeader, pageFooter, columnHeader, detail, noData;
     std::vector<Band> groupHeaders; // outermost first
 };
