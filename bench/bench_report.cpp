@@ -1,9 +1,17 @@
 // Reports of an inspection of 1,000 measured test items: "Pruefungen" (1,000 protocol
-// pages) and "Inventarliste", each generated into the page stream and written as PDF; and
-// the floor, the same texts drawn straight into a QPdfWriter. Measured: reading the report
-// rows from the database, generating, writing the PDF. Left out: creating and filling the
-// database, connecting, loading the layout file. Wall time beside CPU time; pages per
-// second are per wall second.
+// pages) the way the report window makes it (page stream, then the PDF) and the way the
+// command line makes it (each page drawn straight into the PDF), and "Inventarliste";
+// beside them the floor: the same rows read from the database and every item of each
+// page (header, texts with their values, lines, boxes, footer) drawn straight into a
+// QPdfWriter with the bare library, without layout engine, page stream, conditions'
+// fields looked up per page, cutting, growing texts or the save-file checks.
+// Measured: reading the report rows from the database, laying out, drawing, writing the
+// PDF. Left out: creating and filling the database, connecting, loading the layout file.
+// Wall time beside CPU time; pages per second are per wall second.
+//
+// BM_BatchExportPeakRss runs the real command line (`ohmvista --export-pdf`) on 100 and
+// on 10,000 protocols in child processes and reports each one's peak resident memory
+// and their ratio; it leaves out filling the two databases.
 #include "common/schema_db.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
@@ -13,17 +21,37 @@
 #include "report/report_fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace {
 
 constexpr int kItems = 1000;
+
+QString filledDatabase(int items)
+{
+    const QString path = createSchemaDatabase();
+    disableForcedWrites(path);
+    fb::Connection conn;
+    conn.setDatabaseName(path);
+    conn.open();
+    fb::Transaction tra(&conn);
+    tra.start();
+    reportfixture::fill(conn, tra, items);
+    tra.commit();
+    return path;
+}
 
 struct World {
     QString dbPath;
@@ -34,17 +62,7 @@ struct World {
 
     World()
     {
-        dbPath = createSchemaDatabase();
-        disableForcedWrites(dbPath);
-        {
-            fb::Connection conn;
-            conn.setDatabaseName(dbPath);
-            conn.open();
-            fb::Transaction tra(&conn);
-            tra.start();
-            reportfixture::fill(conn, tra, kItems);
-            tra.commit();
-        }
+        dbPath = filledDatabase(kItems);
         dm = std::make_unique<TfrmDM>();
         frmDM = dm.get();
         dm->FDBNameOverride = dbPath;
@@ -96,74 +114,152 @@ void BM_Pruefungen(benchmark::State& state)
     runReport(state, QStringLiteral("Pruefungen"), QPageLayout::Portrait);
 }
 
+// The command line's way: no page stream, each page drawn into the PDF as it is laid out.
+void BM_PruefungenDirect(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state) {
+        w.openRows();
+        w.engine.selectReport(QStringLiteral("Pruefungen"));
+        w.engine.setOrientation(QPageLayout::Portrait);
+        w.engine.generatePdf(w.pdf);
+    }
+    state.counters["pages"] = w.dm->dsetReportGesamt->recordCount();
+    state.counters["pages_per_s"] =
+        benchmark::Counter(double(w.dm->dsetReportGesamt->recordCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pdf_kB"] = double(QFile(w.pdf).size()) / 1024.0;
+}
+
 void BM_Inventarliste(benchmark::State& state)
 {
     runReport(state, QStringLiteral("Inventarliste"), QPageLayout::Landscape);
 }
 
-// The floor: every text of the "Pruefungen" detail band with its row's values already
-// in memory, drawn at its place straight into a QPdfWriter: no data set, no layout
-// engine, no page stream, no cutting of long texts.
+// The floor: the rows read again, then for each row every item of the protocol page
+// drawn at its place straight into a QPdfWriter written as the program writes its PDFs.
 void BM_FloorPruefungen(benchmark::State& state)
 {
     World& w = world();
-    w.openRows();
     const report::Report* r = w.engine.layout().find(QStringLiteral("Pruefungen"));
-    struct Text {
-        QRectF rect;
-        QFont font;
-        int flags;
-        QString text;
-    };
-    std::vector<std::vector<Text>> pages;
-    ds::DataSet& rows = *w.dm->dsetReportGesamt;
-    for (rows.first(); !rows.eof(); rows.next()) {
-        std::vector<Text> page;
-        for (const report::Item& it : r->detail.items) {
-            if (it.kind != report::Item::Text)
-                continue;
-            QString text;
-            for (const report::Segment& s : it.segments) {
-                if (s.kind == report::Segment::Literal)
-                    text += s.text;
-                else if (s.kind == report::Segment::FieldRef) {
-                    ds::DataSet* d = w.connections.get(s.connection.isEmpty() ? r->detail.connection : s.connection);
-                    text += d->fieldByName(s.field).displayText();
-                }
-            }
-            QFont f(r->family);
-            f.setPointSizeF(it.size > 0 ? it.size : r->size);
-            f.setBold(it.bold);
-            const QRectF mm(it.rect.translated(r->margins.left(), r->margins.top()));
-            page.push_back({mm, f, int(it.align), text});
-        }
-        pages.push_back(std::move(page));
-    }
+    const double footerTop = 297 - r->margins.bottom() - r->pageFooter.height;
+    const struct {
+        const report::Band* band;
+        double top;
+    } bands[] = {{&r->pageHeader, r->margins.top()}, {&r->detail, r->margins.top() + r->pageHeader.height}, {&r->pageFooter, footerTop}};
+    int pages = 0;
     for (auto _ : state) {
+        w.openRows();
+        ds::DataSet& rows = *w.dm->dsetReportGesamt;
+        pages = rows.recordCount();
+        auto value = [&](const report::Segment& s, const report::Band& band, int page) -> QString {
+            switch (s.kind) {
+            case report::Segment::Literal:
+                return s.text;
+            case report::Segment::PageNumber:
+                return QString::number(page);
+            case report::Segment::PageCount:
+                return QString::number(pages);
+            case report::Segment::FieldRef: {
+                const QString conn = !s.connection.isEmpty() ? s.connection : !band.connection.isEmpty() ? band.connection : r->detail.connection;
+                return w.connections.get(conn)->fieldByName(s.field).displayText();
+            }
+            default:
+                return QString();
+            }
+        };
         QPdfWriter writer(w.pdf);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         QPainter p(&writer);
         const double k = writer.resolution() / 25.4;
-        bool first = true;
-        for (const auto& page : pages) {
-            if (!first)
+        int page = 0;
+        for (rows.first(); !rows.eof(); rows.next()) {
+            if (++page > 1)
                 writer.newPage();
-            first = false;
-            for (const Text& t : page) {
-                p.setFont(t.font);
-                p.drawText(QRectF(t.rect.topLeft() * k, t.rect.size() * k), t.flags, t.text);
+            for (const auto& b : bands) {
+                const QPointF origin(r->margins.left(), b.top);
+                for (const report::Item& it : b.band->items) {
+                    if (it.hasCondition && value(it.condition, *b.band, page).trimmed().isEmpty() != it.conditionNegated)
+                        continue;
+                    switch (it.kind) {
+                    case report::Item::Line:
+                        p.setPen(QPen(it.color, it.penWidth * k));
+                        p.drawLine(QLineF((origin + it.line.p1()) * k, (origin + it.line.p2()) * k));
+                        break;
+                    case report::Item::Box:
+                        p.setPen(it.penWidth > 0 ? QPen(it.color, it.penWidth * k) : QPen(Qt::NoPen));
+                        p.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush());
+                        p.drawRect(QRectF((origin + it.rect.topLeft()) * k, it.rect.size() * k));
+                        p.setBrush(QBrush());
+                        break;
+                    case report::Item::Image:
+                        p.drawImage(QRectF((origin + it.rect.topLeft()) * k, it.rect.size() * k), it.image);
+                        break;
+                    case report::Item::Text: {
+                        QString text;
+                        for (const report::Segment& s : it.segments)
+                            text += value(s, *b.band, page);
+                        QFont f(r->family);
+                        f.setPointSizeF(it.size > 0 ? it.size : r->size);
+                        f.setBold(it.bold);
+                        p.setFont(f);
+                        p.setPen(it.color);
+                        const int flags = int(it.align) | (it.wrap || it.lines ? Qt::TextWordWrap : Qt::TextSingleLine);
+                        p.drawText(QRectF((origin + it.rect.topLeft()) * k, it.rect.size() * k), flags, text);
+                        break;
+                    }
+                    }
+                }
             }
         }
     }
-    state.counters["pages"] = double(pages.size());
-    state.counters["pages_per_s"] = benchmark::Counter(double(pages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages"] = pages;
+    state.counters["pages_per_s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Peak resident memory of one run of the command line, in MB; negative when it failed.
+double batchPeakRssMB(const QString& database, const QString& pdf)
+{
+    const QByteArray exe = QByteArrayLiteral(OHMVISTA_EXE), out = QFile::encodeName(pdf), db = QFile::encodeName(database);
+    const char* argv[] = {exe.constData(), "--export-pdf", out.constData(), "--inspection", "3", "--database", db.constData(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.constData(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_BatchExportPeakRss(benchmark::State& state)
+{
+    static const QString small = filledDatabase(100), large = filledDatabase(10000);
+    const QString pdf = testenv::freshPath(QStringLiteral("batch.pdf"));
+    double rssSmall = 0, rssLarge = 0, secondsLarge = 0;
+    for (auto _ : state) {
+        rssSmall = batchPeakRssMB(small, pdf);
+        QElapsedTimer t;
+        t.start();
+        rssLarge = batchPeakRssMB(large, pdf);
+        secondsLarge = t.elapsed() / 1000.0;
+    }
+    if (rssSmall <= 0 || rssLarge <= 0)
+        state.SkipWithError("the command line failed");
+    state.counters["rss_100_MB"] = rssSmall;
+    state.counters["rss_10000_MB"] = rssLarge;
+    state.counters["rss_ratio"] = rssLarge / rssSmall;
+    state.counters["wall_10000_s"] = secondsLarge;
+    state.counters["pdf_10000_MB"] = double(QFile(pdf).size()) / 1048576.0;
 }
 
 } // namespace
 
 BENCHMARK(BM_FloorPruefungen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PruefungenDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_Pruefungen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_Inventarliste)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_BatchExportPeakRss)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv)
 {
