@@ -8,6 +8,7 @@
 #include "db/core/firststart.h"
 #include "db/fb/fbapi.h"
 #include "report/engine/batchexport.h"
+#include "report/engine/commandline.h"
 #include "ui/frmdlgmaster.h"
 #include "ui/frmmain.h"
 #include "ui/frmmessobjekt.h"
@@ -38,9 +39,27 @@ int exportPdf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Decided before any application object: help, version and a wrong call need no display.
+    QStringList args;
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--export-pdf") == 0)
-            return exportPdf(argc, argv);
+        args << QString::fromLocal8Bit(argv[i]);
+    QString offending;
+    switch (report::commandMode(args, &offending)) {
+    case report::CommandMode::Help:
+        QTextStream(stdout) << report::helpText();
+        return 0;
+    case report::CommandMode::Version:
+        QTextStream(stdout) << report::versionText() << '\n';
+        return 0;
+    case report::CommandMode::Unknown:
+        QTextStream(stderr) << QStringLiteral("Fehler: Unbekannte Angabe „%1“.\n").arg(offending) << report::batchUsage()
+                            << QStringLiteral("\n       ohmvista --help | --version\n");
+        return report::ExitUsage;
+    case report::CommandMode::ExportPdf:
+        return exportPdf(argc, argv);
+    case report::CommandMode::Window:
+        break;
+    }
     // The embedded engine reads its environment at the first call.
     fb::ensureEmbeddedEnvironment();
     QApplication app(argc, argv);

@@ -143,6 +143,15 @@ bool TfrmDM::Connect()
 
     // Prepare. The connection stays attached when this fails.
     try {
+        FForeignDatabase = false;
+        if (Database.isOpen() && FRefuseForeignDatabase && !hasProgramTables()) {
+            FForeignDatabase = true;
+            const QString shown = fb::parseDatabaseName(Database.databaseName()).displayText();
+            Database.close();
+            dialogs().message(nullptr, QStringLiteral("Die Datenbank „%1“ ist keine Ohmvista-Datenbank.").arg(shown), QString(),
+                              IDialogs::Error);
+            return false;
+        }
         if (Database.isOpen()) {
             TUpdateDB update(&Database, &Transaction);
             update.CheckAndUpdate();
@@ -159,6 +168,22 @@ bool TfrmDM::Connect()
         dialogs().message(nullptr, QStringLiteral("Die Datenbank konnte nicht vorbereitet werden."), QString(), IDialogs::Error);
     }
     return false;
+}
+
+bool TfrmDM::hasProgramTables()
+{
+    // the tables every version of the program has had
+    fb::Transaction tra(&Database);
+    tra.start();
+    fb::Statement st(&Database, &tra);
+    st.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL AND "
+                              "RDB$RELATION_NAME IN ('AUFTRAGNEHMER', 'KUNDEN', 'OBJEKTE', 'PRUEFUNGEN', 'PRUEFLINGE', "
+                              "'PRUEFSCHRITTE')"));
+    st.execute();
+    const bool all = st.fetch() && st.value(0).toInt64() == 6;
+    st.closeCursor();
+    tra.commit();
+    return all;
 }
 
 void TfrmDM::openDataSets()

@@ -35,6 +35,12 @@ public:
     bool Connect();
     // A database file for this run only (the batch export); empty: the stored one.
     QString FDBNameOverride;
+    // Set by the batch export: Connect refuses a database without this program's tables
+    // before the upgrade writes anything, says so and sets FForeignDatabase.
+    bool FRefuseForeignDatabase = false;
+    bool FForeignDatabase = false;
+    // Whether the attached database has the tables of this program.
+    bool hasProgramTables();
 
     bool FormValid() const { return FFormValid; }
     void setFormValid(bool v) { FFormValid = v; }

@@ -1,9 +1,10 @@
 #include "export/csvwriter.h"
 
+#include "app/core/safefile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <cmath>
 
 namespace exporter {
@@ -98,25 +99,10 @@ void CsvWriter::save(const QString& path) const
 
 void saveFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    const QFileInfo info(path);
-    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
-    auto fail = [&](const QString& reason) {
-        return ExportError(QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden.\n%2").arg(shown, reason));
-    };
-    if (!info.absoluteDir().exists())
-        throw fail(QStringLiteral("Der Ordner „%1“ existiert nicht.").arg(QDir::toNativeSeparators(info.absolutePath())));
-    if (info.isDir())
-        throw fail(QStringLiteral("Unter diesem Namen gibt es bereits einen Ordner."));
-    QSaveFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        const bool writable = QFileInfo(info.absolutePath()).isWritable();
-        throw fail(writable ? file.errorString()
-                            : QStringLiteral("Keine Schreibberechtigung für den Ordner „%1“.").arg(QDir::toNativeSeparators(info.absolutePath())));
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        throw fail(file.errorString());
-    }
+    SafeFile file(path);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.commit())
+        throw ExportError(QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden.\n%2")
+                              .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), file.reason()));
 }
 
 } // namespace exporter

@@ -1,5 +1,6 @@
 #include "export/workbookwriter.h"
 
+#include "app/core/safefile.h"
 #include "export/csvwriter.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -29,6 +31,32 @@ QString numberFormat(int places)
     return places <= 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(places, QLatin1Char('0'));
 }
 
+QString workbookReason(lxw_error err, int sysErr)
+{
+    switch (err) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("Für die Arbeitsmappe reicht der Arbeitsspeicher nicht.");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE: {
+        QString text = QStringLiteral("Die Arbeitsmappe konnte im Ordner für temporäre Dateien „%1“ nicht zusammengestellt werden.")
+                           .arg(QDir::toNativeSeparators(QDir::tempPath()));
+        if (sysErr != 0)
+            text += QLatin1Char('\n') + SafeFile::writeReason(sysErr);
+        return text;
+    }
+    default:
+        break;
+    }
+    return QStringLiteral("Die Arbeitsmappe konnte nicht erstellt werden (%1).").arg(QString::fromUtf8(lxw_strerror(err)));
+}
+
 } // namespace
 
 void writeWorkbook(const Table& table, const QString& path, const QString& sheetName)
@@ -38,19 +66,17 @@ void writeWorkbook(const Table& table, const QString& path, const QString& sheet
     auto fail = [&](const QString& reason) {
         return ExportError(QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden.\n%2").arg(shown, reason));
     };
-    if (!info.absoluteDir().exists())
-        throw fail(QStringLiteral("Der Ordner „%1“ existiert nicht.").arg(QDir::toNativeSeparators(info.absolutePath())));
-    if (info.isDir())
-        throw fail(QStringLiteral("Unter diesem Namen gibt es bereits einen Ordner."));
+    // Refused before the work: a target that could not take the workbook.
+    const QString problem = SafeFile::targetProblem(path);
+    if (!problem.isEmpty())
+        throw fail(problem);
 
-    // The library writes to a name of its own choosing; a temporary file beside the target
-    // is renamed over it only when the workbook is complete.
-    QTemporaryFile tmp(info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX")));
-    if (!tmp.open()) {
-        const bool writable = QFileInfo(info.absolutePath()).isWritable();
-        throw fail(writable ? tmp.errorString()
-                            : QStringLiteral("Keine Schreibberechtigung für den Ordner „%1“.").arg(QDir::toNativeSeparators(info.absolutePath())));
-    }
+    // The library writes to a name of its own; the finished workbook is then saved like
+    // every other file, so it gets the same checks and the mode a new file gets.
+    QTemporaryFile tmp(QDir(QDir::tempPath()).filePath(QStringLiteral("ohmvista-XXXXXX.xlsx")));
+    if (!tmp.open())
+        throw fail(QStringLiteral("Im Ordner für temporäre Dateien „%1“ kann keine Arbeitsmappe angelegt werden.\n%2")
+                       .arg(QDir::toNativeSeparators(QDir::tempPath()), SafeFile::writeReason(0, tmp.errorString())));
     tmp.close();
     const QByteArray tmpName = QFile::encodeName(tmp.fileName());
 
@@ -120,16 +146,16 @@ void writeWorkbook(const Table& table, const QString& path, const QString& sheet
     worksheet_freeze_panes(ws, 1, 0);
     if (cols > 0)
         worksheet_autofilter(ws, 0, 0, r - 1, lxw_col_t(cols - 1));
+    errno = 0;
     const lxw_error err = workbook_close(wb);
+    const int sysErr = errno;
     if (err != LXW_NO_ERROR)
-        throw fail(QString::fromUtf8(lxw_strerror(err)));
+        throw fail(workbookReason(err, sysErr));
 
-    // the complete workbook takes the target's place
-    if (QFileInfo::exists(info.absoluteFilePath()) && !QFile::remove(info.absoluteFilePath()))
-        throw fail(QStringLiteral("Die vorhandene Datei kann nicht ersetzt werden."));
-    if (!QFile::rename(tmp.fileName(), info.absoluteFilePath()))
-        throw fail(QStringLiteral("Die Datei kann nicht umbenannt werden."));
-    tmp.setAutoRemove(false);
+    QFile built(tmp.fileName());
+    if (!built.open(QIODevice::ReadOnly))
+        throw fail(QStringLiteral("Die Arbeitsmappe kann nicht gelesen werden.\n%1").arg(SafeFile::writeReason(0, built.errorString())));
+    saveFileAtomically(path, built.readAll());
 }
 
 } // namespace exporter

@@ -72,11 +72,13 @@ protected:
             login.user = srv.user;
             login.password = srv.password;
             name = srv.name(path);
-            target = srv.name(testenv::freshPath(QStringLiteral("neu.fdb")));
+            targetPath = testenv::freshPath(QStringLiteral("neu.fdb"));
+            target = srv.name(targetPath);
         } else {
             login = embeddedLogin();
             name = path;
-            target = testenv::freshPath(QStringLiteral("neu.fdb"));
+            targetPath = testenv::freshPath(QStringLiteral("neu.fdb"));
+            target = targetPath;
         }
         // the program's own connection stays attached all the time: the backup is online
         open.setParams(login);
@@ -85,7 +87,7 @@ protected:
     }
 
     fb::ConnectParams login;
-    QString path, name, target;
+    QString path, name, target, targetPath;
     fb::Connection open;
 };
 
@@ -179,6 +181,67 @@ TEST_P(OnlineBackup, AFailedBackupLeavesNothingNewUnderItsName)
     }
 }
 
+TEST_P(OnlineBackup, TablesOfMoreThanTenThousandRowsRestoreWhole)
+{
+    {
+        fb::Transaction tra(&open);
+        tra.start();
+        fb::Statement st(&open, &tra);
+        st.prepare(QStringLiteral("CREATE TABLE VIELE (ID INTEGER NOT NULL PRIMARY KEY, TEXT VARCHAR(20))"));
+        st.execute();
+        tra.commit();
+        tra.start();
+        fb::Statement fill(&open, &tra);
+        fill.prepare(QStringLiteral("INSERT INTO VIELE SELECT ROW_NUMBER() OVER (), 'Zeile' FROM RDB$TYPES A, RDB$TYPES B ROWS 25001"));
+        fill.execute();
+        tra.commit();
+    }
+    const QString file = testenv::freshPath(QStringLiteral("gross.fbk"));
+    ASSERT_TRUE(onlinebackup::createBackup(name, login, file).ok);
+    onlinebackup::Restored restored;
+    const onlinebackup::Result r = onlinebackup::restoreBackup(file, target, name, login, &restored);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(restored.rows.value(QStringLiteral("VIELE")), 25001);
+    EXPECT_EQ(rowCounts(target, login).value(QStringLiteral("VIELE")), 25001);
+}
+
+TEST_P(OnlineBackup, AFailedRestoreLeavesNothingUnderTheTargetName)
+{
+    const QString file = testenv::freshPath(QStringLiteral("sicherung.fbk"));
+    ASSERT_TRUE(onlinebackup::createBackup(name, login, file).ok);
+    const QString folder = QFileInfo(targetPath).absolutePath();
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    // while a file is restored, its name stays free: a restore that is killed leaves nothing there
+    if (!GetParam().server) {
+        bool seen = false;
+        const onlinebackup::Result r = onlinebackup::restoreBackup(file, target, name, login, nullptr, [&](const QString&) {
+            seen = seen || QFileInfo::exists(targetPath);
+        });
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_FALSE(seen);
+        EXPECT_TRUE(QFileInfo::exists(targetPath));
+        ASSERT_TRUE(QFile::remove(targetPath));
+    }
+
+    // a backup cut off in the middle of its data
+    QFile whole(file);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = testenv::freshPath(QStringLiteral("abgeschnitten.fbk"));
+    QFile part(cut);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(bytes.left(bytes.size() * 2 / 3));
+    part.close();
+    const onlinebackup::Result r = onlinebackup::restoreBackup(cut, target, name, login, nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Die Sicherung \"%1\" konnte nicht").arg(cut))) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(targetPath)) << r.message.toStdString();
+    QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    after.removeAll(QFileInfo(cut).fileName());
+    EXPECT_EQ(after, before);
+}
+
 INSTANTIATE_TEST_SUITE_P(EngineAndServer, OnlineBackup, ::testing::Values(Where{"embedded", false}, Where{"server", true}),
                          [](const ::testing::TestParamInfo<Where>& i) { return std::string(i.param.what); });
 
@@ -191,6 +254,13 @@ TEST(RestoreReport, TablesAndRowsFromTheReportLines)
         r.add(QString::fromLatin1(l));
     EXPECT_EQ(r.result().tables, (QStringList{"KUNDEN", "LEER"}));
     EXPECT_EQ(r.result().rows, (QMap<QString, qint64>{{"KUNDEN", 3}, {"EINS", 1}}));
+
+    // a large table: a count every 10,000 records, then the total
+    onlinebackup::ReportReader large;
+    for (const char* l : {"gbak:restoring table GROSS", "gbak:restoring data for table GROSS", "gbak:   10000 records restored",
+                          "gbak:   20000 records restored", "gbak:   25001 records restored", "gbak:restoring index RDB$PRIMARY1"})
+        large.add(QString::fromLatin1(l));
+    EXPECT_EQ(large.result().rows.value(QStringLiteral("GROSS")), 25001);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using reportfixture::pdfPages;
 using reportfixture::pdfText;
@@ -22,6 +23,7 @@ namespace {
 struct Result {
     int exitCode = -1;
     QString err;
+    QString out;
 };
 
 class BatchExportTest : public ::testing::Test {
@@ -49,7 +51,8 @@ protected:
         p.setProcessEnvironment(env);
         p.start(exe, args);
         EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
+                QString::fromUtf8(p.readAllStandardOutput())};
     }
     static QString out(const QString& name) { return testenv::freshPath(name); }
     static QString settingsFile()
@@ -202,6 +205,85 @@ TEST_F(BatchExportTest, EachFailureHasItsMessageAndExitCode)
         EXPECT_TRUE(r.err.contains(c.expected)) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(c.notCreated));
     }
+}
+
+TEST_F(BatchExportTest, OptionsWithEqualsHelpVersionAndUnknownArgumentsNeedNoDisplay)
+{
+    auto settingsNow = [] {
+        QFile f(settingsFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray settingsBefore = settingsNow();
+    const QString pdf = out(QStringLiteral("gnu.pdf"));
+    Result r = run({QStringLiteral("--export-pdf=") + pdf, QStringLiteral("--inspection=3"), QStringLiteral("--database=") + db,
+                    QStringLiteral("--report=failed")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(pdfPages(pdf), reportfixture::failedCount(8));
+
+    const struct {
+        QStringList args;
+        int code;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "ohmvista --export-pdf DATEI --inspection ID", ""},
+        {{QStringLiteral("--version")}, 0, "Ohmvista ", ""},
+        {{QStringLiteral("--bunt")}, report::ExitUsage, "", "Fehler: Unbekannte Angabe „--bunt“."},
+        {{QStringLiteral("--farbe=rot")}, report::ExitUsage, "", "Fehler: Unbekannte Angabe „--farbe“."},
+        {{QStringLiteral("pruefung.fdb")}, report::ExitUsage, "", "Fehler: Unbekannte Angabe „pruefung.fdb“."},
+        {{QStringLiteral("--export-pdf=") + pdf, QStringLiteral("--inspection"), QStringLiteral("3"), QStringLiteral("--farbe=rot")},
+         report::ExitUsage, "", "Fehler: Unbekannte Angabe „--farbe“."},
+        {{QStringLiteral("--export-pdf="), QStringLiteral("--inspection=3")}, report::ExitUsage, "", "Fehler: Zu „--export-pdf“ fehlt der Wert"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.code);
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.out))) << r.out.toStdString();
+        if (*c.err)
+            EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(c.err))) << r.err.toStdString();
+        else
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        if (c.code == report::ExitUsage) {
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Aufruf: ohmvista"))) << r.err.toStdString();
+        }
+    }
+    EXPECT_EQ(settingsNow(), settingsBefore);
+}
+
+TEST_F(BatchExportTest, AnotherProgramsDatabaseIsRefusedAndLeftAsItWas)
+{
+    const QString foreign = out(QStringLiteral("fremd.fdb"));
+    {
+        fb::Connection conn;
+        conn.setDatabaseName(foreign);
+        conn.createDatabase();
+    }
+    execSql(foreign, {QStringLiteral("CREATE TABLE LAGER (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))")});
+    execSql(foreign, {QStringLiteral("INSERT INTO LAGER VALUES (1, 'Regal')")});
+    const QString tables = QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 ORDER BY 1");
+    const QString before = querySql(foreign, tables);
+
+    const QString pdf = out(QStringLiteral("fremd.pdf"));
+    const Result r = run({QStringLiteral("--export-pdf"), pdf, QStringLiteral("--inspection"), QStringLiteral("3"),
+                          QStringLiteral("--database"), foreign});
+    EXPECT_EQ(r.exitCode, report::ExitDatabase);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Fehler: Die Datenbank „%1“ ist keine Ohmvista-Datenbank.").arg(foreign)))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_EQ(querySql(foreign, tables), before);
+    EXPECT_EQ(before, QStringLiteral("LAGER"));
+}
+
+TEST_F(BatchExportTest, ATargetThatIsNoRegularFileIsRefused)
+{
+    const QString fifo = out(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const Result r = run({QStringLiteral("--export-pdf"), fifo, QStringLiteral("--inspection"), QStringLiteral("3"),
+                          QStringLiteral("--database"), db});
+    EXPECT_EQ(r.exitCode, report::ExitFile);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("keine gewöhnliche Datei"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
 }
 
 TEST_F(BatchExportTest, MissingOrBrokenLayoutBesideTheProgram)

@@ -1,10 +1,11 @@
 #include "db/core/filebackup.h"
 
+#include "app/core/safefile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 
@@ -26,31 +27,12 @@ Result fail(const QString& target, const QString& reason)
                        .arg(QDir::toNativeSeparators(target), reason)};
 }
 
-QString writeReason(int err, const QString& detail)
-{
-    switch (err) {
-#ifdef Q_OS_UNIX
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("Keine Berechtigung, im Zielordner zu schreiben.");
-#endif
-    default:
-        break;
-    }
-    return QStringLiteral("Die Datei konnte nicht geschrieben werden: ") + detail;
-}
-
 } // namespace
 
 bool isLocked(const QString& path)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     bool locked = false;
@@ -89,6 +71,8 @@ Result copyFile(const QString& source, const QString& target, const Progress& pr
                                 + QDir::toNativeSeparators(folder.absolutePath()));
     if (targetInfo.isDir())
         return fail(target, QStringLiteral("Unter diesem Namen gibt es bereits einen Ordner."));
+    if (const QString problem = SafeFile::targetProblem(target); !problem.isEmpty())
+        return fail(target, problem);
     if (isLocked(target))
         return fail(target, QStringLiteral("Die Zieldatei wird von einem anderen Programm verwendet."));
 
@@ -98,15 +82,9 @@ Result copyFile(const QString& source, const QString& target, const Progress& pr
                                 .arg(QDir::toNativeSeparators(source), in.errorString()));
 
     // The temporary file lives beside the target, so the final rename cannot cross devices.
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const int err = errno;
-        if (err == EACCES || err == EPERM || err == EROFS || !QFileInfo(folder.absolutePath()).isWritable())
-            return fail(target, QStringLiteral("Keine Berechtigung, im Zielordner zu schreiben."));
-        return fail(target, writeReason(err, out.errorString()));
-    }
+    SafeFile out(target);
+    if (!out.open())
+        return fail(target, out.reason());
 
     const qint64 total = in.size();
     qint64 done = 0;
@@ -115,32 +93,24 @@ Result copyFile(const QString& source, const QString& target, const Progress& pr
     for (;;) {
         const qint64 n = in.read(buf.data(), kChunk);
         if (n < 0) {
-            out.cancelWriting();
+            out.cancel();
             return fail(target, QStringLiteral("Die Datenbankdatei konnte nicht gelesen werden: ") + in.errorString());
         }
         if (n == 0)
             break;
-        errno = 0;
-        if (out.write(buf.constData(), n) != n) {
-            const int err = errno;
-            const QString detail = out.errorString();
-            out.cancelWriting();
-            return fail(target, writeReason(err, detail));
-        }
+        if (out.write(buf.constData(), n) != n)
+            return fail(target, out.reason());
         done += n;
         if (progress)
             progress(done, total);
     }
     if (done != total) {
-        out.cancelWriting();
+        out.cancel();
         return fail(target, QStringLiteral("Die Datenbankdatei wurde während des Kopierens verändert."));
     }
     // Flushes to disk, then renames over the final name.
-    errno = 0;
-    if (!out.commit()) {
-        const int err = errno;
-        return fail(target, writeReason(err, out.errorString()));
-    }
+    if (!out.commit())
+        return fail(target, out.reason());
     if (progress && total == 0)
         progress(0, 0);
     return {true, {}};

@@ -1,5 +1,7 @@
 #include "db/core/onlinebackup.h"
 
+#include "app/core/safefile.h"
+
 #include "db/fb/connstring.h"
 #include "db/fb/errortext.h"
 #include "db/fb/service.h"
@@ -8,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <firebird/Interface.h>
 
 namespace onlinebackup {
 
@@ -34,57 +36,76 @@ Result createBackup(const QString& databaseName, const fb::ConnectParams& login,
     const QString failed = QStringLiteral("Die Sicherung \"%1\" konnte nicht erstellt werden.\n").arg(QDir::toNativeSeparators(file));
     if (sameDatabase(file, databaseName))
         return {false, failed + QStringLiteral("Die Sicherung darf die Datenbank selbst nicht überschreiben.")};
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return {false, failed + out.errorString()};
+    SafeFile out(file);
+    if (!out.open())
+        return {false, failed + out.reason()};
     try {
         fb::backupDatabase(databaseName, login, out, progress);
     } catch (const fb::Error& e) {
-        out.cancelWriting();
-        return {false, failed + fb::userText(e)};
+        // a write that failed says more than the service's complaint about it
+        const QString reason = out.reason().isEmpty() ? fb::userText(e) : out.reason();
+        out.cancel();
+        return {false, failed + reason};
     }
     if (!out.commit())
-        return {false, failed + out.errorString()};
+        return {false, failed + out.reason()};
     return {true, QString()};
 }
 
-Result restoreBackup(const QString& file, const QString& newDatabaseName, const QString& openDatabaseName,
-                     const fb::ConnectParams& login, Restored* restored, const std::function<void(const QString&)>& line)
-{
-    const QString target = shown(newDatabaseName);
-    const QString failed = QStringLiteral("Die Sicherung \"%1\" konnte nicht in \"%2\" zurückgespielt werden.\n")
-                               .arg(QDir::toNativeSeparators(file), target);
-    if (!openDatabaseName.isEmpty() && sameDatabase(newDatabaseName, openDatabaseName))
-        return {false, failed + QStringLiteral("Über die geöffnete Datenbank wird nie zurückgespielt; bitte einen neuen Dateinamen wählen.")};
-    const fb::DatabaseName n = fb::parseDatabaseName(newDatabaseName);
-    if (!n.remote && QFileInfo::exists(n.attachName()))
-        return {false, failed + QStringLiteral("Die Datei \"%1\" gibt es schon; zurückgespielt wird nur in eine neue Datei.")
-                                    .arg(QDir::toNativeSeparators(n.attachName()))};
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return {false, failed + in.errorString()};
-    ReportReader report;
-    try {
-        fb::restoreDatabase(in, newDatabaseName, login, [&](const QString& l) {
-            report.add(l);
-            if (line)
-                line(l);
-        });
-    } catch (const fb::Error& e) {
-        return {false, failed + fb::userText(e)};
-    }
-    if (restored)
-        *restored = report.result();
-    return {true, QString()};
-}
+namespace {
 
-Result checkRestored(const QString& newDatabaseName, const fb::ConnectParams& login, const Restored& restored)
+// Whether a database answers under this name (with this login).
+bool attachable(const QString& databaseName, const fb::ConnectParams& login)
 {
-    const QString failed = QStringLiteral("Die zurückgespielte Datenbank \"%1\" ist nicht vollständig.\n").arg(shown(newDatabaseName));
     try {
         fb::Connection conn;
         conn.setParams(login);
-        conn.setDatabaseName(newDatabaseName);
+        conn.setDatabaseName(databaseName);
+        conn.open();
+        conn.close();
+        return true;
+    } catch (const fb::Error&) {
+        return false;
+    }
+}
+
+// Removes what a failed restore built; a server's database is dropped.
+void discard(const QString& databaseName, const fb::ConnectParams& login)
+{
+    const fb::DatabaseName n = fb::parseDatabaseName(databaseName);
+    if (!n.remote) {
+        QFile::remove(n.attachName());
+        return;
+    }
+    auto drop = [&] {
+        fb::Connection conn;
+        conn.setParams(login);
+        conn.setDatabaseName(databaseName);
+        conn.open();
+        conn.dropDatabase();
+    };
+    try {
+        drop();
+    } catch (const fb::Error& e) {
+        // a restore that fails part-way leaves its database shut down
+        if (!e.hasCode(isc_shutdown))
+            return;
+        try {
+            fb::bringOnline(databaseName, login);
+            drop();
+        } catch (const fb::Error&) {
+            // the server keeps it; nothing more can be done from here
+        }
+    }
+}
+
+Result checkCounts(const QString& databaseName, const QString& shownName, const fb::ConnectParams& login, const Restored& restored)
+{
+    const QString failed = QStringLiteral("Die zurückgespielte Datenbank \"%1\" ist nicht vollständig.\n").arg(shownName);
+    try {
+        fb::Connection conn;
+        conn.setParams(login);
+        conn.setDatabaseName(databaseName);
         conn.open();
         fb::Transaction tra(&conn);
         tra.start();
@@ -116,6 +137,66 @@ Result checkRestored(const QString& newDatabaseName, const fb::ConnectParams& lo
     return {true, QString()};
 }
 
+} // namespace
+
+Result restoreBackup(const QString& file, const QString& newDatabaseName, const QString& openDatabaseName,
+                     const fb::ConnectParams& login, Restored* restored, const std::function<void(const QString&)>& line)
+{
+    const QString target = shown(newDatabaseName);
+    const QString failed = QStringLiteral("Die Sicherung \"%1\" konnte nicht in \"%2\" zurückgespielt werden.\n")
+                               .arg(QDir::toNativeSeparators(file), target);
+    if (!openDatabaseName.isEmpty() && sameDatabase(newDatabaseName, openDatabaseName))
+        return {false, failed + QStringLiteral("Über die geöffnete Datenbank wird nie zurückgespielt; bitte einen neuen Dateinamen wählen.")};
+    const fb::DatabaseName n = fb::parseDatabaseName(newDatabaseName);
+    if (!n.remote && QFileInfo::exists(n.attachName()))
+        return {false, failed + QStringLiteral("Die Datei \"%1\" gibt es schon; zurückgespielt wird nur in eine neue Datei.")
+                                    .arg(QDir::toNativeSeparators(n.attachName()))};
+    // only a database this restore created may be dropped when it fails
+    if (n.remote && attachable(newDatabaseName, login))
+        return {false, failed + QStringLiteral("Die Datenbank \"%1\" gibt es schon; zurückgespielt wird nur in eine neue Datenbank.").arg(target)};
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {false, failed + in.errorString()};
+
+    // A file is built under a hidden name beside the target and takes the target's name only
+    // when it is complete and checked: a restore that fails or is killed leaves nothing
+    // under that name.
+    QString building = newDatabaseName;
+    if (!n.remote) {
+        const QFileInfo finalName(n.attachName());
+        building = finalName.dir().filePath(QLatin1Char('.') + finalName.fileName() + QStringLiteral(".zurueckspielen"));
+        QFile::remove(building); // left by a restore that was killed
+    }
+    ReportReader report;
+    try {
+        fb::restoreDatabase(in, building, login, [&](const QString& l) {
+            report.add(l);
+            if (line)
+                line(l);
+        });
+    } catch (const fb::Error& e) {
+        discard(building, login);
+        return {false, failed + fb::userText(e)};
+    }
+    const Result check = checkCounts(building, target, login, report.result());
+    if (!check.ok) {
+        discard(building, login);
+        return check;
+    }
+    if (!n.remote && !QFile::rename(building, n.attachName())) {
+        QFile::remove(building);
+        return {false, failed + QStringLiteral("Die neue Datei kann nicht unter ihrem Namen abgelegt werden.")};
+    }
+    if (restored)
+        *restored = report.result();
+    return {true, QString()};
+}
+
+Result checkRestored(const QString& newDatabaseName, const fb::ConnectParams& login, const Restored& restored)
+{
+    return checkCounts(newDatabaseName, shown(newDatabaseName), login, restored);
+}
+
 void ReportReader::add(const QString& line)
 {
     // "gbak:restoring table KUNDEN", "gbak:restoring data for table KUNDEN", "gbak:   3 records restored"
@@ -129,8 +210,8 @@ void ReportReader::add(const QString& line)
     } else if (const QRegularExpressionMatch d = data.match(l); d.hasMatch()) {
         m_dataTable = d.captured(1);
     } else if (const QRegularExpressionMatch r = rows.match(l); r.hasMatch() && !m_dataTable.isEmpty()) {
+        // a large table reports every 10,000 records and then its total: the last one holds
         m_result.rows[m_dataTable] = r.captured(1).toLongLong();
-        m_dataTable.clear();
     }
 }
 

@@ -27,9 +27,11 @@ struct Restored {
     QMap<QString, qint64> rows; // tables without rows are missing here
 };
 
-// Creates the new database newDatabaseName from the backup file. Refused before anything
-// starts when it names the open database (openDatabaseName) or an existing file.
-// line: each line the restore reports.
+// Creates the new database newDatabaseName from the backup file and checks it (as
+// checkRestored). Refused before anything starts when it names the open database
+// (openDatabaseName) or an existing one. A file is built under a hidden name beside the
+// target and renamed when checked; what a failed restore built is removed (a server's
+// database dropped). line: each line the restore reports.
 Result restoreBackup(const QString& file, const QString& newDatabaseName, const QString& openDatabaseName,
                      const fb::ConnectParams& login, Restored* restored,
                      const std::function<void(const QString&)>& line = {});

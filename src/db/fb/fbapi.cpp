@@ -327,6 +327,25 @@ void Connection::close()
     emit afterDisconnect();
 }
 
+void Connection::dropDatabase()
+{
+    if (!m_att)
+        return;
+    emit beforeDisconnect();
+    for (Statement* s : m_statements)
+        s->releaseOnClose();
+    for (Transaction* t : m_transactions)
+        t->releaseOnClose();
+    try {
+        Status st;
+        m_att->dropDatabase(&st);
+    } catch (const FbException& e) {
+        throw toError(e);
+    }
+    m_att = nullptr;
+    emit afterDisconnect();
+}
+
 // ---------------------------------------------------------------- Transaction
 
 Transaction::Transaction(Connection* conn) : m_conn(conn)

@@ -87,6 +87,9 @@ public:
     // Creates the file databaseName() (dialect, default charset ISO8859_1, owner params().user)
     // and stays attached to it. Emits afterConnect.
     void createDatabase();
+    // Deletes the attached database and detaches; Error when the engine refuses (another
+    // attachment), and the connection stays open.
+    void dropDatabase();
 
     Firebird::IAttachment* attachment() const { return m_att; }
 

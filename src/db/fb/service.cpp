@@ -200,4 +200,17 @@ void restoreDatabase(QIODevice& in, const QString& newDatabaseName, const Connec
     });
 }
 
+void bringOnline(const QString& databaseName, const ConnectParams& login)
+{
+    const DatabaseName n = parseDatabaseName(databaseName);
+    const QByteArray path = pathFor(n);
+    ServiceManager svc(n, login);
+    svc.start([&](IXpbBuilder* spb, ThrowStatusWrapper* st) {
+        spb->insertTag(st, isc_action_svc_properties);
+        spb->insertString(st, isc_spb_dbname, path.constData());
+        spb->insertInt(st, isc_spb_options, isc_spb_prp_db_online);
+    });
+    svc.run(nullptr, false, [](const unsigned char*, int) {});
+}
+
 } // namespace fb

@@ -24,4 +24,7 @@ void backupDatabase(const QString& databaseName, const ConnectParams& login, QIO
 void restoreDatabase(QIODevice& in, const QString& newDatabaseName, const ConnectParams& login,
                      const std::function<void(const QString&)>& line = {});
 
+// Brings a database in shutdown back online (what a failed restore leaves behind).
+void bringOnline(const QString& databaseName, const ConnectParams& login);
+
 } // namespace fb

@@ -157,10 +157,6 @@ QString restoreBackup(QWidget* parent)
         r = onlinebackup::restoreBackup(file, target, databaseName, login, &restored, [&](const QString& line) {
             busy.show(QStringLiteral("Zurückspielen: ") + line.section(QLatin1Char(':'), 1).trimmed());
         });
-        if (r.ok) {
-            busy.show(QStringLiteral("Prüfen der neuen Datenbank"), true);
-            r = onlinebackup::checkRestored(target, login, restored);
-        }
     }
     if (!r.ok) {
         dialogs().message(parent, r.message, QString(), IDialogs::Error);

@@ -5,6 +5,7 @@
 #include "data/frmdm.h"
 #include "db/fb/connstring.h"
 #include "data/reportconnections.h"
+#include "report/engine/commandline.h"
 #include "report/engine/labels.h"
 #include "report/engine/reportengine.h"
 
@@ -141,11 +142,12 @@ QString batchUsage()
 
 bool isBatchExport(const QStringList& args)
 {
-    return args.contains(kExport);
+    return normalizedArgs(args).contains(kExport);
 }
 
-int runBatchExport(const QStringList& args, QTextStream& err)
+int runBatchExport(const QStringList& rawArgs, QTextStream& err)
 {
+    const QStringList args = normalizedArgs(rawArgs);
     Options o;
     const QString usageError = parse(args, o);
     if (!usageError.isEmpty()) {
@@ -175,7 +177,12 @@ int runBatchExport(const QStringList& args, QTextStream& err)
     if (!o.database.isEmpty())
         dm.FDBNameOverride = fb::parseDatabaseName(o.database).remote ? o.database : QFileInfo(o.database).absoluteFilePath();
     const QString dbName = o.database.isEmpty() ? dm.Settings().DBName() : dm.FDBNameOverride;
-    if (!dm.Connect())
+    // the upgrade must not write into another program's database
+    dm.FRefuseForeignDatabase = true;
+    const bool connected = dm.Connect();
+    if (!connected && dm.FForeignDatabase)
+        return failWith(ExitDatabase, collected.texts.join(QLatin1Char('\n')));
+    if (!connected)
         return failWith(ExitDatabase, QStringLiteral("Die Datenbank „%1“ ist nicht erreichbar.\n%2")
                                           .arg(QDir::toNativeSeparators(dbName), collected.texts.join(QLatin1Char('\n'))));
 

@@ -1,5 +1,6 @@
 #include "report/engine/reportengine.h"
 
+#include "app/core/safefile.h"
 #include "data/dataset/dataset.h"
 #include "app/core/umisc.h"
 #include "data/reportconnections.h"
@@ -11,7 +12,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <QDateTime>
 #include <QImage>
@@ -855,15 +855,9 @@ void writePdf(const QString& path, const QPageLayout& layout, const PdfInfo& pdf
     auto fail = [&](const QString& reason) {
         return PdfFileError(QStringLiteral("Das PDF-Dokument „%1“ kann nicht gespeichert werden.\n%2").arg(shown, reason));
     };
-    if (!info.absoluteDir().exists())
-        throw fail(QStringLiteral("Der Ordner „%1“ existiert nicht.").arg(QDir::toNativeSeparators(info.absolutePath())));
-    if (info.isDir())
-        throw fail(QStringLiteral("Unter diesem Namen gibt es bereits einen Ordner."));
-    QSaveFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        const bool writable = QFileInfo(info.absolutePath()).isWritable();
-        throw fail(writable ? file.errorString() : QStringLiteral("Keine Schreibberechtigung für den Ordner „%1“.").arg(QDir::toNativeSeparators(info.absolutePath())));
-    }
+    SafeFile file(path);
+    if (!file.open())
+        throw fail(file.reason());
     {
         QPdfWriter writer(&file);
         // Kept for years: PDF/A with the fonts inside and the document described.
@@ -881,12 +875,12 @@ void writePdf(const QString& path, const QPageLayout& layout, const PdfInfo& pdf
         writer.setDocumentXmpMetadata(pdfXmp(pdf, creator, QStringLiteral("Qt " QT_VERSION_STR), now));
         writer.setPageLayout(layout);
         if (!draw(writer)) {
-            file.cancelWriting();
-            throw fail(QStringLiteral("Die Seiten konnten nicht geschrieben werden."));
+            file.cancel();
+            throw fail(file.reason().isEmpty() ? QStringLiteral("Die Seiten konnten nicht geschrieben werden.") : file.reason());
         }
     }
     if (!file.commit())
-        throw fail(file.errorString());
+        throw fail(file.reason());
 }
 
 namespace {

@@ -1,0 +1,83 @@
+#include "report/engine/commandline.h"
+
+#include "app/core/umisc.h"
+#include "report/engine/batchexport.h"
+
+namespace report {
+
+namespace {
+
+// The toolkit's options for a window, with or without a value; a session manager
+// restarts the program with -session.
+const QStringList kWindowOptionsWithValue{
+    QStringLiteral("-platform"),   QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"), QStringLiteral("-plugin"),
+    QStringLiteral("-style"),      QStringLiteral("-stylesheet"),         QStringLiteral("-session"),       QStringLiteral("-display"),
+    QStringLiteral("-geometry"),   QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),   QStringLiteral("-qwindowtitle"),
+    QStringLiteral("-name"),       QStringLiteral("-title"),              QStringLiteral("-visual")};
+const QStringList kWindowFlags{QStringLiteral("-reverse"), QStringLiteral("-widgetcount"), QStringLiteral("-nograb"),
+                               QStringLiteral("-dograb"), QStringLiteral("-sync")};
+
+} // namespace
+
+QStringList normalizedArgs(const QStringList& args)
+{
+    QStringList out;
+    out.reserve(args.size());
+    for (const QString& a : args) {
+        const int eq = a.indexOf(QLatin1Char('='));
+        if (a.startsWith(QLatin1String("--")) && eq > 2) {
+            out << a.left(eq) << a.mid(eq + 1);
+        } else {
+            out << a;
+        }
+    }
+    return out;
+}
+
+CommandMode commandMode(const QStringList& rawArgs, QString* offending)
+{
+    const QStringList args = normalizedArgs(rawArgs);
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h")))
+        return CommandMode::Help;
+    if (args.contains(QLatin1String("--version")))
+        return CommandMode::Version;
+    if (isBatchExport(args))
+        return CommandMode::ExportPdf;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const QString option = a.section(QLatin1Char('='), 0, 0);
+        if (kWindowFlags.contains(a))
+            continue;
+        if (kWindowOptionsWithValue.contains(option)) {
+            if (option == a)
+                ++i; // the value follows
+            continue;
+        }
+        if (offending)
+            *offending = a;
+        return CommandMode::Unknown;
+    }
+    return CommandMode::Window;
+}
+
+QString versionText()
+{
+    return QStringLiteral("Ohmvista %1").arg(getFileVersion());
+}
+
+QString helpText()
+{
+    return versionText()
+           + QStringLiteral(" – Prüfungen ortsveränderlicher elektrischer Geräte\n\n"
+                            "Ohne Angaben öffnet sich das Programmfenster. Die Exporte laufen ohne Fenster und ohne Anzeige\n"
+                            "und speichern keine Einstellung.\n\n")
+           + batchUsage()
+           + QStringLiteral("\n       ohmvista --help | --version\n\n"
+                            "Jede Angabe geht auch in der Form --angabe=WERT.\n"
+                            "Ohne --database gilt die im Programm eingestellte Datenbank.\n\n"
+                            "Rückgabewerte: 0 fertig, 2 falscher Aufruf, 3 Datenbank nicht erreichbar oder keine\n"
+                            "Ohmvista-Datenbank, 4 Prüfung nicht gefunden, 5 Berichtsvorlage fehlt oder fehlerhaft,\n"
+                            "6 Datei nicht gespeichert, 7 Fehler beim Erzeugen, 8 keine Prüflinge für Etiketten.\n");
+}
+
+} // namespace report
