@@ -1,8 +1,8 @@
 #include "report/engine/reportengine.h"
 
 #include "app/core/safefile.h"
-#include "data/dataset/dataset.h"
 #include "app/core/umisc.h"
+#include "data/dataset/dataset.h"
 #include "data/reportconnections.h"
 
 #include <QCoreApplication>
