@@ -1,4 +1,5 @@
 #include "app/core/settings.h"
+#include "app/core/umisc.h"
 #include "app/gui/appresources.h"
 #include "app/gui/keychainstore.h"
 #include "app/gui/qtdialogs.h"
@@ -28,6 +29,7 @@ int exportPdf(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     fb::ensureEmbeddedEnvironment();
     QGuiApplication app(argc, argv);
+    keepCNumericLocale();
     QGuiApplication::setApplicationName(QStringLiteral("Ohmvista"));
     QGuiApplication::setOrganizationName(QStringLiteral("Morlex"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
     // The embedded engine reads its environment at the first call.
     fb::ensureEmbeddedEnvironment();
     QApplication app(argc, argv);
+    keepCNumericLocale();
     QApplication::setApplicationName(QStringLiteral("Ohmvista"));
     QApplication::setOrganizationName(QStringLiteral("Morlex"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -10,7 +10,7 @@
 #include "report/tfrmplaketten.h"
 #include "report/tfrmstatus.h"
 #include "export/tables.h"
-#include "ui/exportcommand.h"
+#include "ui/controls/exportcommand.h"
 
 #include <QAction>
 #include <QComboBox>

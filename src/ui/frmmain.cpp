@@ -15,7 +15,7 @@
 #include "ui/controls/dbnavbutton.h"
 #include "ui/controls/errorbox.h"
 #include "export/tables.h"
-#include "ui/exportcommand.h"
+#include "ui/controls/exportcommand.h"
 #include "ui/frmimport.h"
 #include "ui/frmdlgmaster.h"
 #include "ui/frmdlgsettingprueflinge.h"
@@ -94,6 +94,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     // Reachable by the data module's connection events while still being created.
     ::frmMain = this;
+    setDatabaseWindowHost(this);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Ohmvista"));
 
@@ -116,6 +117,8 @@ TfrmMain::~TfrmMain()
     FormDestroy();
     if (::frmMain == this)
         ::frmMain = nullptr;
+    if (databaseWindowHost() == this)
+        setDatabaseWindowHost(nullptr);
 }
 
 void TfrmMain::createMenus()

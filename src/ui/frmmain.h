@@ -7,6 +7,7 @@
 #include "data/windows.h"
 
 #include "app/gui/elidedlabel.h"
+#include "db/gui/databasewindowhost.h"
 #include <QMainWindow>
 #include <QStringList>
 #include <QUrl>
@@ -27,7 +28,7 @@ class QSplitter;
 class QWidget;
 class TDBNavButton;
 
-class TfrmMain : public QMainWindow, public IMainWindow {
+class TfrmMain : public QMainWindow, public IMainWindow, public IDatabaseWindowHost {
     Q_OBJECT
 public:
     // Connects to the database and restores the last selection; needs frmDM.
@@ -130,16 +131,16 @@ public:
     bool FPrueflingLocate = false;
 
     // Restores the stored selection when the database is connected.
-    void Init2();
+    void Init2() override;
     // After a connect that succeeded (start-up, connection window, "Verbinden"): the
     // database menus the start-up enables become usable.
-    void enableDatabaseMenus();
+    void enableDatabaseMenus() override;
     // Stores the keys of the selected customer, object and inspection; a list without a
     // selection leaves its stored key.
     void storeSelection();
     // Closes the record windows before the connection goes; a window with unsaved input
     // asks first. False when one of them stays open.
-    bool releaseRecordWindows();
+    bool releaseRecordWindows() override;
 
     // IMainWindow
     void setStatusText(int panel, const QString& text) override;

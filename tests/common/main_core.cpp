@@ -1,3 +1,4 @@
+#include "app/core/umisc.h"
 #include "common/test_env.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     testenv::isolate();
     QCoreApplication app(argc, argv);
+    keepCNumericLocale();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // Spreadsheet export of an object's test items and an inspection's results, read back as
 // CSV and as workbook; the import's check of every row, its all-or-nothing write and a
 // list saved in Windows-1252.
+#include "app/core/umisc.h"
 #include "common/dm_fixture.h"
 #include "common/test_env.h"
 #include "export/csvwriter.h"
@@ -11,6 +12,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <clocale>
+#include <string>
 
 using namespace exporter;
 
@@ -90,6 +94,25 @@ TEST_F(ExportTest, WorkbookKeepsNumbersAndDatesWithHeaderAndPanes)
     writeTable(prueflingeTable(*dm, 11), file, QStringLiteral("Büro"));
     EXPECT_EQ(readWorkbook(file).rows.size(), 2u);
     EXPECT_THROW(writeTable(Table{}, testenv::root() + QStringLiteral("/fehlt/x.xlsx"), QStringLiteral("x")), ExportError);
+}
+
+// As the program runs on a German desktop: the application object took de_DE for the C
+// library, then kept its numbers in "C". The sheet XML must hold "12.5", never "12,5".
+TEST_F(ExportTest, WorkbookNumbersKeepTheDotOnAGermanDesktop)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not generated here";
+    keepCNumericLocale();
+    exec(QStringLiteral("UPDATE PRUEFLINGE SET VARIABEL = 1, LAENGE = 12.5 WHERE ID = 1000"));
+    const QString file = testenv::freshPath(QStringLiteral("deutsch.xlsx"));
+    writeTable(prueflingeTable(*dm, 10), file, QStringLiteral("Werkstatt"));
+    std::setlocale(LC_ALL, before.c_str());
+
+    const QString xml = unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<v>12.5</v>"))) << qPrintable(xml);
+    static const QRegularExpression commaNumber(QStringLiteral("<v>[0-9]+,[0-9]+</v>|width=\"[0-9]+,"));
+    EXPECT_FALSE(xml.contains(commaNumber)) << qPrintable(xml);
 }
 
 TEST_F(ExportTest, InspectionResultsFollowTheReportChoice)

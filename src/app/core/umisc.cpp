@@ -2,6 +2,7 @@
 
 #include "version.h"
 
+#include <clocale>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -26,4 +27,9 @@ QString getFileVersion()
         .arg(OHMVISTA_VERSION_MINOR)
         .arg(OHMVISTA_VERSION_PATCH)
         .arg(OHMVISTA_VERSION_TWEAK);
+}
+
+void keepCNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
 }

@@ -7,3 +7,6 @@ enum class SpecialFolder { CommonDocuments, PersonalDocuments };
 QString getSpecialFolder(SpecialFolder folder);
 // "major.minor.release.build" of this program, compiled in from the build.
 QString getFileVersion();
+// The application object takes the user's locale for the C library too; C libraries that
+// print numbers into files (libxlsxwriter) must keep the dot. Call after creating it.
+void keepCNumericLocale();

@@ -4,7 +4,7 @@
 #include "app/core/dialogs.h"
 #include "data/frmdm.h"
 #include "db/core/filebackup.h"
-#include "ui/frmmain.h"
+#include "db/gui/databasewindowhost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,7 +116,7 @@ void TfrmDbBackup::btnCopyClick()
                              windowTitle(), IDialogs::Question, IDialogs::Yes | IDialogs::No, IDialogs::No)
                != IDialogs::Yes)
         return;
-    if (::frmMain && !::frmMain->releaseRecordWindows())
+    if (databaseWindowHost() && !databaseWindowHost()->releaseRecordWindows())
         return;
 
     // The engine holds the file while attached; the copy is only consistent without it.
@@ -136,8 +136,8 @@ void TfrmDbBackup::btnCopyClick()
 
     // Connected again in every case, also when the user had disconnected before.
     frmDM->Connect();
-    if (frmDM->Database.isOpen() && ::frmMain)
-        ::frmMain->Init2();
+    if (frmDM->Database.isOpen() && databaseWindowHost())
+        databaseWindowHost()->Init2();
     btnCopy->setEnabled(true);
 }
 

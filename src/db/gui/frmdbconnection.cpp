@@ -6,7 +6,7 @@
 #include "db/fb/connstring.h"
 #include "db/fb/servererrors.h"
 #include "db/gui/frmdlgdbsettings.h"
-#include "ui/frmmain.h"
+#include "db/gui/databasewindowhost.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -165,7 +165,7 @@ void TfrmDbConnection::BitBtn1Click()
 
 void TfrmDbConnection::btnTestClick()
 {
-    if (!frmDM || (::frmMain && !::frmMain->releaseRecordWindows()))
+    if (!frmDM || (databaseWindowHost() && !databaseWindowHost()->releaseRecordWindows()))
         return;
     // Works on the live connection: afterwards the program is attached to the tested
     // file (without data sets) or not attached at all, until a connect runs.
@@ -203,7 +203,7 @@ void TfrmDbConnection::btnTestClick()
 
 void TfrmDbConnection::btnOKClick()
 {
-    if (!frmDM || (::frmMain && !::frmMain->releaseRecordWindows()))
+    if (!frmDM || (databaseWindowHost() && !databaseWindowHost()->releaseRecordWindows()))
         return;
     try {
         frmDM->Settings().setDBName(editDatabase->text());
@@ -213,11 +213,11 @@ void TfrmDbConnection::btnOKClick()
         return;
     }
     const bool connected = frmDM->Connect();
-    if (::frmMain) {
+    if (IDatabaseWindowHost* host = databaseWindowHost()) {
         // a user who recovers from a failed start here gets the menus the start-up enables
         if (connected)
-            ::frmMain->enableDatabaseMenus();
-        ::frmMain->Init2();
+            host->enableDatabaseMenus();
+        host->Init2();
     }
     accept();
 }

@@ -1,4 +1,4 @@
-#include "ui/exportcommand.h"
+#include "ui/controls/exportcommand.h"
 
 #include "app/core/dialogs.h"
 #include "app/core/umisc.h"
