@@ -5,7 +5,7 @@ pkgs=(g++ cmake ninja-build qt6-base-dev qt6-svg-dev libgl-dev
       firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-common firebird3.0-utils
       firebird3.0-server qtkeychain-qt6-dev iproute2
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth poppler-utils fonts-dejavu-core
-      appstream qt6-translations-l10n
+      appstream desktop-file-utils lintian qt6-translations-l10n
       libqrencode-dev libxlsxwriter-dev libzip-dev zbar-tools qpdf
       ccache locales)
 missing=()

@@ -14,7 +14,18 @@ done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/ohmvista ./usr/share/applications/de.morlex.ohmvista.desktop \
          ./usr/share/icons/hicolor/scalable/apps/de.morlex.ohmvista.svg \
-         ./usr/share/metainfo/de.morlex.ohmvista.metainfo.xml ./usr/share/ohmvista/hilfe/index.html; do
+         ./usr/share/metainfo/de.morlex.ohmvista.metainfo.xml ./usr/share/ohmvista/hilfe/index.html \
+         ./usr/share/man/man1/ohmvista.1.gz ./usr/share/doc/ohmvista/copyright \
+         ./usr/share/doc/ohmvista/changelog.Debian.gz; do
   grep -qxF "$f" <<<"$files" || { echo "package lacks $f"; exit 1; }
 done
+# Debian's package checker, where it is installed: no error, and none of the warnings about
+# the package's documentation and description
+if command -v lintian >/dev/null; then
+  report=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
+  if grep -E '^E: |^W: [^ ]+ (no-manual-page|extended-description-line-too-long|no-copyright-file|no-changelog)' <<<"$report"; then
+    echo "lintian finds errors or warnings"
+    exit 1
+  fi
+fi
 echo "package ok: $(basename "$deb")"
