@@ -22,6 +22,10 @@ TfrmDM::TfrmDM(QObject* parent) : QObject(parent), Transaction(&Database)
 {
     connect(&Database, &fb::Connection::afterConnect, this, &TfrmDM::DatabaseAfterConnect);
     connect(&Database, &fb::Connection::afterDisconnect, this, &TfrmDM::DatabaseAfterDisconnect);
+    connect(&Database, &fb::Connection::connectionLost, this, [this] {
+        if (FFormValid && frmMain)
+            frmMain->setStatusText(0, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"));
+    });
     DataModuleCreate();
     createMasterDataSets();
     createPruefDataSets();

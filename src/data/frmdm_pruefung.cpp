@@ -3,6 +3,7 @@
 #include "app/core/dialogs.h"
 #include "data/frmdm.h"
 #include "data/grenzwertlaenge.h"
+#include "db/fb/servererrors.h"
 
 #include <cmath>
 
@@ -408,6 +409,9 @@ void TfrmDM::lockObjektForNumber(int objekteId)
         st.fetch();
         st.closeCursor();
     } catch (const fb::Error& e) {
+        // a lost server is no lock: the data set says so and offers to connect again
+        if (fb::isConnectionLost(e))
+            throw;
         // Another inspector is saving a test item of this object right now.
         dialogs().beep();
         dialogs().message(nullptr,

@@ -15,12 +15,14 @@ QString script()
     return QStringLiteral(OHMVISTA_TESTS_DIR "/server/fbserver.sh");
 }
 
-bool runScript(const QStringList& args, const QString& port, QString* output)
+bool runScript(const QStringList& args, const QString& port, QString* output, const QString& password = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!port.isEmpty())
         env.insert(QStringLiteral("FBSERVER_PORT"), port);
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("FBSERVER_PASSWORD"), password);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("bash"), QStringList{script()} + args);
@@ -86,9 +88,9 @@ OwnServer::~OwnServer()
     stop();
 }
 
-bool OwnServer::start(const QString& port, QString* output)
+bool OwnServer::start(const QString& port, QString* output, const QString& password)
 {
-    if (!runScript({QStringLiteral("start"), m_folder}, port, output))
+    if (!runScript({QStringLiteral("start"), m_folder}, port, output, password))
         return false;
     return m_server.load(m_folder);
 }

@@ -23,8 +23,9 @@ class OwnServer {
 public:
     OwnServer();
     ~OwnServer();
-    // Starts it (on the given port when not empty); false with the script's output.
-    bool start(const QString& port = QString(), QString* output = nullptr);
+    // Starts it (on the given port and with the given password when not empty); false with
+    // the script's output.
+    bool start(const QString& port = QString(), QString* output = nullptr, const QString& password = QString());
     void stop();
     // Ends the server process at once, as a crash or a pulled cable would.
     void kill();

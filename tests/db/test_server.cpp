@@ -174,55 +174,69 @@ TEST_F(Server, KeyringThatRefusesStillConnectsAndSaysSo)
     EXPECT_TRUE(dialogs.messages().first().startsWith(QStringLiteral("Das Kennwort konnte nicht gespeichert werden.")));
 }
 
-TEST_F(Server, ServerThatGoesAwayGivesAClearMessageAndReconnectingWorksWhenItIsBack)
+TEST_F(Server, ALostServerIsSaidSoTheInputStaysAndIsSavedAfterReconnecting)
 {
+    {
+        fb::Connection c;
+        c.setDatabaseName(path);
+        c.open();
+        fb::Transaction t(&c);
+        loadSqlScript(c, t, QStringLiteral("mainwindow.sql"));
+    }
     OwnServer own;
     QString out;
     ASSERT_TRUE(own.start(QString(), &out)) << out.toStdString();
     const TestServer s = own.server();
     makeModule();
+    window.objekt = 10;
     dm->Settings().setDBName(s.name(path));
     IDialogs::LoginRequest l;
     l.user = s.user;
     l.password = s.password;
     dialogs.answerLogin(l);
     ASSERT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
-    dm->dsetKunden->append();
-    dm->dsetKunden->fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Vorher"));
-    dm->dsetKunden->post();
 
+    // a new test item typed in, then the server goes away before it is saved
+    ds::DataSet& items = *dm->dsetPrueflinge;
+    items.append();
+    items.fieldByName(QStringLiteral("BEZEICHNUNG")).setAsString(QStringLiteral("Bohrhammer nach Neustart"));
     own.kill();
-    // the next action: a new customer cannot be saved; what the user sees says why in
-    // German (a message of the data set, or the error the window shows)
-    dialogs.clear();
-    QString seen;
-    try {
-        dm->dsetKunden->append();
-        dm->dsetKunden->fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Nachher"));
-        dm->dsetKunden->post();
-    } catch (const ds::Abort&) {
-        seen = dialogs.messages().join(QLatin1Char('\n'));
-    } catch (const std::exception& e) {
-        seen = ds::errorText(e);
-    }
-    EXPECT_TRUE(seen.contains(QStringLiteral("Die Verbindung zum Datenbankserver ist nicht möglich oder wurde unterbrochen.")))
-        << seen.toStdString();
-    if (dm->dsetKunden->isEditing())
-        dm->dsetKunden->cancel();
+    const QString lost = QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.");
 
-    // back on the same port: connecting again works and the saved row is there
-    ASSERT_TRUE(own.start(s.port, &out)) << out.toStdString();
+    // not now: said so, nothing taken for another user's lock, the input stays
     dialogs.clear();
-    // the restarted server was given a new password: the program asks for it
-    serverlogin::clearSession();
-    l.password = own.server().password;
-    dialogs.answerLogin(l);
-    EXPECT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    dialogs.answer(IDialogs::No);
+    EXPECT_THROW(items.post(), ds::Abort);
+    QStringList seen = dialogs.messages();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].startsWith(lost)) << seen[0].toStdString();
+    EXPECT_EQ(window.status[0], QStringLiteral("Verbindung zum Datenbankserver unterbrochen"));
+    EXPECT_EQ(items.state(), ds::State::Insert);
+    EXPECT_EQ(items.fieldByName(QStringLiteral("BEZEICHNUNG")).asString(), QStringLiteral("Bohrhammer nach Neustart"));
+
+    // again while the server is still down: connecting again fails, said so, input stays
+    dialogs.clear();
+    dialogs.answer(IDialogs::Yes);
+    EXPECT_THROW(items.post(), ds::Abort);
+    seen = dialogs.messages();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[1].startsWith(lost + QStringLiteral("\nNeu verbinden ist nicht gelungen."))) << seen[1].toStdString();
+    EXPECT_EQ(items.state(), ds::State::Insert);
+
+    // the server is back: connected again and the item saved
+    ASSERT_TRUE(own.start(s.port, &out, s.password)) << out.toStdString();
+    dialogs.clear();
+    dialogs.answer(IDialogs::Yes);
+    EXPECT_NO_THROW(items.post());
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(items.state(), ds::State::Browse);
+    EXPECT_EQ(window.status[0], QStringLiteral("Datenbank Verbunden"));
+    EXPECT_FALSE(dialogs.unansweredLeft());
     fb::Statement st(&dm->Database, &dm->Transaction);
-    st.prepare(QStringLiteral("SELECT LIST(NAME) FROM KUNDEN"));
+    st.prepare(QStringLiteral("SELECT COUNT(*) FROM PRUEFLINGE WHERE BEZEICHNUNG = 'Bohrhammer nach Neustart' AND OBJEKTE_ID = 10"));
     st.execute();
     ASSERT_TRUE(st.fetch());
-    EXPECT_EQ(st.value(0).toString(), QStringLiteral("Vorher"));
+    EXPECT_EQ(st.value(0).toInt64(), 1);
 }
 
 } // namespace

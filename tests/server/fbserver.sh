@@ -3,7 +3,8 @@
 # folder and a free port on 127.0.0.1, with a password made now.
 #   fbserver.sh start DIR   starts it and writes DIR/server.env (port, user, password, pid)
 #   fbserver.sh stop DIR    stops it and removes DIR
-# FBSERVER_PORT asks for a given port (a server started again where it was); the alias
+# FBSERVER_PORT asks for a given port (a server started again where it was), FBSERVER_PASSWORD
+# for a given password; the alias
 # "ohmvista_test" names DIR/data/alias.fdb.
 # Any failure to start exits non-zero: the tests that need the server then fail.
 set -euo pipefail
@@ -59,7 +60,8 @@ start)
   cp /var/lib/firebird/3.0/system/security3.fdb "$dir/security3.fdb"
   chmod 0660 "$dir/security3.fdb"
 
-  password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+  # FBSERVER_PASSWORD keeps the password of a server started again, as a real one keeps its users.
+  password=${FBSERVER_PASSWORD:-$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)}
   [ ${#password} -ge 8 ] || { echo "no password made" >&2; exit 1; }
 
   # A free port: a random one that nothing listens on.

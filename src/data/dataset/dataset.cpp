@@ -739,26 +739,40 @@ void DataSet::post()
     if (!isEditing())
         return;
     notify(Event::UpdateData);
-    if (beforePost)
-        beforePost(*this);
-    const bool inserting = m_state == State::Insert;
-    try {
-        // With others on the same server: never write over their change or a deleted row.
-        const bool shared = !inserting && m_conn && m_conn->isRemote();
-        if (shared)
-            checkUnchanged();
-        fb::Statement& st = statement(inserting ? m_insStmt : m_updStmt, inserting ? m_insertSql : m_updateSql);
-        bindWriteParams(st, m_edit, m_old);
-        st.execute();
-        if (shared && st.rowsAffected() == 0)
-            throw DataError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));
-        commitIfAuto();
-    } catch (const fb::Error& e) {
-        dialogs().message(nullptr, errorText(e), QString(), IDialogs::Error);
-        throw Abort();
-    } catch (const DataError& e) {
-        dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
-        throw Abort();
+    // The edits stay in the record while the server is away; each round posts them anew.
+    for (bool posted = false; !posted;) {
+        if (m_conn && m_conn->isLost() && !offerReconnect())
+            throw Abort();
+        try {
+            if (beforePost)
+                beforePost(*this);
+        } catch (const fb::Error& e) {
+            if (lostConnection(e))
+                continue;
+            throw;
+        }
+        const bool inserting = m_state == State::Insert;
+        try {
+            // With others on the same server: never write over their change or a deleted row.
+            const bool shared = !inserting && m_conn && m_conn->isRemote();
+            if (shared)
+                checkUnchanged();
+            fb::Statement& st = statement(inserting ? m_insStmt : m_updStmt, inserting ? m_insertSql : m_updateSql);
+            bindWriteParams(st, m_edit, m_old);
+            st.execute();
+            if (shared && st.rowsAffected() == 0)
+                throw DataError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));
+            commitIfAuto();
+            posted = true;
+        } catch (const fb::Error& e) {
+            if (lostConnection(e))
+                continue;
+            dialogs().message(nullptr, errorText(e), QString(), IDialogs::Error);
+            throw Abort();
+        } catch (const DataError& e) {
+            dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
+            throw Abort();
+        }
     }
     currentRow() = m_edit;
     m_edit.clear();
@@ -771,6 +785,35 @@ void DataSet::post()
         afterPost(*this);
     for (DataSet* d : std::vector<DataSet*>(m_details))
         d->masterChanged();
+}
+
+bool DataSet::lostConnection(const fb::Error& e)
+{
+    if (!m_conn || !fb::isConnectionLost(e))
+        return false;
+    m_conn->markLost();
+    return true;
+}
+
+bool DataSet::offerReconnect()
+{
+    const QString lost = QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.");
+    const int answer = dialogs().message(nullptr,
+                                         lost + QStringLiteral("\nIhre Eingaben sind noch da. Jetzt neu verbinden und sichern?"),
+                                         QString(), IDialogs::Warning, IDialogs::Yes | IDialogs::No, IDialogs::Yes);
+    if (answer != IDialogs::Yes)
+        return false;
+    try {
+        m_conn->reconnect();
+        return true;
+    } catch (const fb::Error& e) {
+        dialogs().message(nullptr,
+                          lost + QStringLiteral("\nNeu verbinden ist nicht gelungen. Ihre Eingaben sind noch da; "
+                                                "bitte später noch einmal sichern.\n")
+                              + fb::userText(e),
+                          QString(), IDialogs::Error);
+        return false;
+    }
 }
 
 void DataSet::checkUnchanged()

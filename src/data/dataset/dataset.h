@@ -175,6 +175,10 @@ private:
     // Before an update through a server: DataError when the stored row is gone or differs
     // from the values read (another user changed or deleted it meanwhile).
     void checkUnchanged();
+    // A lost server connection: marks it so, says it and offers to connect again; true when
+    // connected again, so the record can be posted once more.
+    bool lostConnection(const fb::Error& e);
+    bool offerReconnect();
     // The refresh statement with its parameters taken from the row (and the master).
     fb::Statement& refreshStatement(const Row& row);
     void beginInsert(bool atEnd);

@@ -298,6 +298,7 @@ void Connection::attach(bool create)
         dpb->dispose();
         dpb = nullptr;
         m_att = att;
+        m_lost = false;
         m_remote = target.remote;
     } catch (const FbException& e) {
         if (dpb)
@@ -325,6 +326,33 @@ void Connection::close()
         att->release();
     }
     emit afterDisconnect();
+}
+
+void Connection::markLost()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    emit connectionLost();
+}
+
+void Connection::reconnect()
+{
+    for (Statement* s : m_statements)
+        s->releaseOnClose();
+    for (Transaction* t : m_transactions)
+        t->releaseOnClose();
+    if (m_att) {
+        IAttachment* att = m_att;
+        m_att = nullptr;
+        try {
+            Status st;
+            att->detach(&st);
+        } catch (const FbException&) {
+            att->release();
+        }
+    }
+    attach(false);
 }
 
 void Connection::dropDatabase()

@@ -87,6 +87,14 @@ public:
     // Creates the file databaseName() (dialect, default charset ISO8859_1, owner params().user)
     // and stays attached to it. Emits afterConnect.
     void createDatabase();
+    // The server connection broke (a network error or a shut-down connection was seen);
+    // cleared by reconnect(). markLost emits connectionLost once.
+    bool isLost() const { return m_lost; }
+    void markLost();
+    // Attaches again after the connection broke, keeping the data sets with their rows and
+    // edits: statements and transactions are released and are prepared and started again
+    // when next used. Emits afterConnect; Error when the database cannot be reached.
+    void reconnect();
     // Deletes the attached database and detaches; Error when the engine refuses (another
     // attachment), and the connection stays open.
     void dropDatabase();
@@ -94,6 +102,7 @@ public:
     Firebird::IAttachment* attachment() const { return m_att; }
 
 signals:
+    void connectionLost();
     void beforeDisconnect();
     void afterConnect();
     void afterDisconnect();
@@ -106,6 +115,7 @@ private:
     ConnectParams m_params;
     Firebird::IAttachment* m_att = nullptr;
     bool m_remote = false;
+    bool m_lost = false;
     std::vector<Transaction*> m_transactions;
     std::vector<Statement*> m_statements;
 };
