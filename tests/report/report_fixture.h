@@ -92,11 +92,11 @@ inline void fill(fb::Connection& conn, fb::Transaction& tra, int items)
         // the same item passed in the all-passed inspection 4
         if (i <= 3)
             run(QStringLiteral("INSERT INTO PRUEFLINGE (ID, BEZEICHNUNG, NUMMER, SCHUTZKLASSE, PRUEFINTERVAL, OBJEKTE_ID) "
-                               "VALUES (%1, 'Regalleuchte', %2, 'II', 12, 11)").arg(5000 + i).arg(i));
+                               "VALUES (%1, 'Regalleuchte', %2, 'II', 12, 11)").arg(900 + i).arg(i));
         if (i <= 3)
             run(QStringLiteral("INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SICHTPRUEFUNG_BESTANDEN, "
                                "ISOLATIONSPRUEFUNG, ISOLATIONSPRUEFUNG_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN) VALUES (%1, 4, '2024-05-02', 1, 300, 1, 1)")
-                    .arg(5000 + i));
+                    .arg(900 + i));
     }
     tra.commitRetaining();
 }

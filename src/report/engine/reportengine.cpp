@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 
 #ifndef OHMVISTA_DATA_DIR
 #define OHMVISTA_DATA_DIR ""
@@ -136,6 +138,47 @@ QFont withoutLigatures(QFont font)
 }
 
 namespace {
+
+// A text item's font with its measurements, made once per run.
+struct Look {
+    QFont font;
+    QFontMetricsF metrics;
+    double lineHeight;        // mm
+    double advance[0x100]{}; // mm, of each Latin-1 letter on its own
+
+    explicit Look(const QFont& f) : font(f), metrics(f, &measureDevice()), lineHeight(metrics.lineSpacing() / kPxPerMM)
+    {
+        for (int c = 0x20; c < 0x100; ++c)
+            advance[c] = metrics.horizontalAdvance(QChar(c)) / kPxPerMM;
+    }
+    double width(const QString& text) const { return metrics.horizontalAdvance(text) / kPxPerMM; }
+    // Most texts are clearly narrower than their box: their letters' widths, with room
+    // for kerning, tell that without shaping them.
+    bool fits(const QString& text, double widthMM) const
+    {
+        double sum = 0;
+        for (QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() >= 0x100)
+                return width(text) <= widthMM;
+            sum += advance[c.unicode()];
+        }
+        if (sum * 1.03 + 0.2 <= widthMM)
+            return true;
+        return width(text) <= widthMM;
+    }
+    QStringList wrap(const QString& text, double widthMM, int maxLines) const
+    {
+        if (text.isEmpty())
+            return {};
+        if (!text.contains(QLatin1Char('\n')) && fits(text, widthMM)) {
+            QString line = text;
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            return {line};
+        }
+        return wrapText(text, font, widthMM, maxLines);
+    }
+};
 
 // A detail band as it lies on the paper for the current row: its growing texts with all
 // their lines, and how far everything below each of them moves down.
@@ -424,10 +467,9 @@ private:
         for (const Item& it : band.items) {
             if (!it.grow || !shown(it, 0))
                 continue;
-            Placement::Grown g{&it, 0, lineHeightMM(fontOf(it)), {}};
-            const QString text = itemText(it, 0);
-            if (!text.isEmpty())
-                g.lines = wrapText(text, fontOf(it), it.rect.width(), std::numeric_limits<int>::max());
+            const Look& look = lookOf(it);
+            Placement::Grown g{&it, 0, look.lineHeight, {}};
+            g.lines = look.wrap(itemText(it, 0), it.rect.width(), std::numeric_limits<int>::max());
             out.grown.push_back(std::move(g));
         }
         // from the top down, so a text below another one moves with it first
@@ -547,7 +589,7 @@ private:
     void paintLines(QPainter* p, const Item& it, const Placement::Grown& g, const QPointF& origin, double from, double to) const
     {
         const double k = m_scale;
-        p->setFont(fontOf(it));
+        p->setFont(lookOf(it).font);
         p->setPen(it.color);
         const int flags = int(it.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
         for (int i = 0; i < g.lines.size(); ++i) {
@@ -556,6 +598,14 @@ private:
                 continue;
             p->drawText(QRectF(origin + QPointF(it.rect.left(), top) * k, QSizeF(it.rect.width(), g.lineHeight) * k), flags, g.lines[i]);
         }
+    }
+
+    const Look& lookOf(const Item& it) const
+    {
+        auto found = m_looks.find(&it);
+        if (found == m_looks.end())
+            found = m_looks.emplace(&it, std::make_unique<Look>(fontOf(it))).first;
+        return *found->second;
     }
 
     QFont fontOf(const Item& it) const
@@ -576,33 +626,33 @@ private:
         QString text = itemText(it, page);
         if (text.isEmpty())
             return;
-        const QFont font = fontOf(it);
-        p->setFont(font);
+        const Look& look = lookOf(it);
+        p->setFont(look.font);
         p->setPen(it.color);
         const double widthMM = it.rect.width();
-        const double lineHeight = lineHeightMM(font);
-        const int maxLines = std::max(1, int(std::floor((it.rect.height() + 0.01) / lineHeight)));
         if (it.lines) {
             // Break long values when the block has room for it, otherwise cut each one.
+            const int maxLines = std::max(1, int(std::floor((it.rect.height() + 0.01) / look.lineHeight)));
             QStringList kept, wrapped;
             for (const QString& line : text.split(QLatin1Char('\n'))) {
                 const QString t = line.trimmed();
                 if (t.isEmpty())
                     continue;
-                kept << wrapText(t, font, widthMM, 1);
-                wrapped << wrapText(t, font, widthMM, std::numeric_limits<int>::max());
+                kept << look.wrap(t, widthMM, 1);
+                wrapped << look.wrap(t, widthMM, std::numeric_limits<int>::max());
             }
-            drawLines(p, it, rect, wrapped.size() <= maxLines ? wrapped : kept, lineHeight);
+            drawLines(p, it, rect, wrapped.size() <= maxLines ? wrapped : kept, look.lineHeight);
             return;
         }
         if (!it.wrap) {
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            if (textWidthMM(text, font) > widthMM)
-                text = wrapText(text, font, widthMM, 1).value(0);
+            if (!look.fits(text, widthMM))
+                text = wrapText(text, look.font, widthMM, 1).value(0);
             p->drawText(rect, int(it.align) | Qt::TextSingleLine | Qt::TextDontClip, text);
             return;
         }
-        drawLines(p, it, rect, wrapText(text, font, widthMM, maxLines), lineHeight);
+        const int maxLines = std::max(1, int(std::floor((it.rect.height() + 0.01) / look.lineHeight)));
+        drawLines(p, it, rect, look.wrap(text, widthMM, maxLines), look.lineHeight);
     }
 
     // Lines one below the other at the measured line height, the block aligned in `rect`.
@@ -633,6 +683,7 @@ private:
     bool m_painting = false;
     bool m_detailGrows = false;
     int m_pageCount = 0;
+    mutable std::unordered_map<const Item*, std::unique_ptr<Look>> m_looks;
 
 public:
     double m_scale = 1; // device units per mm
