@@ -4,6 +4,7 @@
 #include "common/dm_fixture.h"
 #include "common/test_env.h"
 #include "data/reportconnections.h"
+#include "report/engine/batchexport.h"
 #include "report/engine/reportengine.h"
 #include "report_fixture.h"
 #include "report_helpers.h"
@@ -177,6 +178,30 @@ TEST_F(ReportEngineTest, EveryPageShowsItsOwnReportNumberInHeaderAndFooter)
             EXPECT_TRUE(pages[i].contains(QStringLiteral("Seite %1 von 30").arg(i + 1)));
         }
     }
+}
+
+TEST_F(ReportEngineTest, RowsReadInPartsGiveTheSamePages)
+{
+    // the command line reads the rows a few at a time; parts of 4 over 30 items, filtered
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        const PageStream whole = run(3, mode);
+        const QStringList expected = reportfixture::pdfPageTexts(save(whole));
+        const QString pdf = testenv::freshPath(QStringLiteral("teile.pdf"));
+        engine.generatePdf(pdf, report::reportRowParts(*dm, 3, 4));
+        const QStringList pages = reportfixture::pdfPageTexts(pdf);
+        ASSERT_EQ(pages.size(), expected.size());
+        for (int i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            EXPECT_EQ(reportfixture::reportNumbers(pages[i], 3), reportfixture::reportNumbers(expected[i], 3));
+            EXPECT_EQ(reportfixture::reportNumbers(pages[i], 3).size(), 2);
+        }
+    }
+    // no row at all
+    run(-1, 0);
+    const QString empty = testenv::freshPath(QStringLiteral("leer.pdf"));
+    engine.generatePdf(empty, report::reportRowParts(*dm, -1, 4));
+    EXPECT_TRUE(pdfText(empty).contains(QStringLiteral("keine gemessenen Prüflinge")));
 }
 
 TEST_F(ReportEngineTest, LongRemarkIsPrintedWholeOnAContinuationPage)

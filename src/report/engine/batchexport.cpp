@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <exception>
 
 namespace report {
@@ -133,6 +134,36 @@ QString parse(const QStringList& args, Options& o)
 
 } // namespace
 
+// The report rows of an inspection a few hundred at a time, so ten thousand protocols
+// take no more memory than a few hundred: each part is the same query with its rows
+// numbered in a fixed order (the item's ID after its number, so parts neither skip nor
+// repeat a row).
+ReportEngine::RowParts reportRowParts(TfrmDM& dm, int inspection, int partSize)
+{
+    ds::Query count(&dm.Database, &dm.Transaction);
+    count.setSQL(QStringLiteral("SELECT COUNT(*) FROM pruefprotokoll WHERE PRUEFUNG_ID = ?"));
+    count.setParam(0, fb::Value(inspection));
+    count.exec();
+    const qint64 total = count.value(0).toInt64();
+    ds::DataSet& rows = *dm.dsetReportGesamt;
+    const QString whole = rows.selectSQL();
+    const QString select = whole + QStringLiteral(", PRUEFLING_ID ROWS :ERSTE TO :LETZTE");
+    return [&rows, whole, select, total, inspection, partSize](int part) {
+        if (qint64(part) * partSize >= std::max<qint64>(total, 1)) {
+            // the data set reads all of them again the next time it opens
+            rows.setSelectSQL(whole);
+            return false;
+        }
+        rows.close();
+        rows.setSelectSQL(select);
+        rows.setParam(0, fb::Value(inspection));
+        rows.setParam(1, fb::Value(qint64(part) * partSize + 1));
+        rows.setParam(2, fb::Value(qint64(part + 1) * partSize));
+        rows.open();
+        return true;
+    };
+}
+
 QString batchUsage()
 {
     return QStringLiteral("Aufruf: ohmvista --export-pdf DATEI --inspection ID [--report all|passed|failed|inventory] [--database PFAD]\n"
@@ -219,15 +250,15 @@ int runBatchExport(const QStringList& rawArgs, QTextStream& err)
         rows.tag = mode;
         rows.setFiltered(mode != 0);
         rows.setParam(0, fb::Value(o.inspection));
-        rows.open();
         dm.openGrenzwertDataSets();
+        const ReportEngine::RowParts parts = reportRowParts(dm, o.inspection);
 
         engine.setConnections(&connections);
         engine.selectReport(inventory ? QStringLiteral("Inventarliste") : QStringLiteral("Pruefungen"));
         engine.setOrientation(inventory ? QPageLayout::Landscape : QPageLayout::Portrait);
         // page by page into the file: thousands of protocols take no more memory than a few
         try {
-            engine.generatePdf(o.file);
+            engine.generatePdf(o.file, parts);
         } catch (const PdfFileError& e) {
             return failWith(ExitFile, e.text());
         } catch (const ReportError& e) {

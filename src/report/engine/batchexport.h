@@ -6,10 +6,13 @@
 //   ohmvista --export-pdf FILE --inspection ID [--report all|passed|failed|inventory] [--database PATH]
 //   ohmvista --export-pdf FILE --inspection ID --report labels [--label-format a4|roll]
 //            [--label-items passed|all] [--label-start 1-24] [--database PATH]
+#include "report/engine/reportengine.h"
+
 #include <QString>
 #include <QStringList>
 
 class QTextStream;
+class TfrmDM;
 
 namespace report {
 
@@ -31,5 +34,9 @@ bool isBatchExport(const QStringList& args);
 int runBatchExport(const QStringList& args, QTextStream& err);
 // The usage text.
 QString batchUsage();
+
+// The rows of dsetReportGesamt for an inspection, `partSize` at a time, for
+// ReportEngine::generatePdf(); the data set keeps its filter.
+ReportEngine::RowParts reportRowParts(TfrmDM& dm, int inspection, int partSize = 250);
 
 } // namespace report

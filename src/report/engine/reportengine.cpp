@@ -240,16 +240,66 @@ public:
 
     int rowCount() const { return m_detail && m_detail->isActive() ? m_detail->recordCount() : 0; }
 
+    // Rows read part by part (see RowParts); none: the detail's data set as it is.
+    void setParts(const ReportEngine::RowParts* parts) { m_parts = parts && *parts ? parts : nullptr; }
+
     // The title or author of the document from the first row.
     QString documentText(const std::vector<Segment>& segments)
     {
-        if (rowCount() > 0)
-            m_detail->first();
+        Rows rows(*this, true);
+        rows.start();
         QString text;
         for (const Segment& s : segments)
             text += segmentText(s, 1);
         return text.simplified();
     }
+
+    // Walks the detail rows, loading the parts one after the other when there are parts.
+    class Rows {
+    public:
+        Rows(Run& run, bool move) : m_run(run), m_move(move || run.m_parts) {}
+        // Stands on the first row; false when there is none.
+        bool start()
+        {
+            m_part = -1;
+            m_count = 0;
+            if (!m_run.m_parts) {
+                m_count = m_run.rowCount();
+                m_index = 0;
+                if (m_count > 0 && m_move)
+                    m_run.m_detail->first();
+                return m_count > 0;
+            }
+            return nextPart();
+        }
+        bool advance()
+        {
+            if (++m_index < m_count) {
+                if (m_move)
+                    m_run.m_detail->next();
+                return true;
+            }
+            return m_run.m_parts && nextPart();
+        }
+
+    private:
+        bool nextPart()
+        {
+            while ((*m_run.m_parts)(++m_part)) {
+                m_count = m_run.rowCount();
+                m_index = 0;
+                if (m_count > 0) {
+                    m_run.m_detail->first();
+                    return true;
+                }
+            }
+            m_count = 0;
+            return false;
+        }
+        Run& m_run;
+        bool m_move;
+        int m_part = -1, m_index = 0, m_count = 0;
+    };
 
     // Lays out every page; with a painter source it also draws them. Returns the pages.
     // The header and column header of a page show the row the page begins with, its
@@ -261,8 +311,8 @@ public:
         const Report& r = m_report;
         const double top = r.margins.top();
         const double bottom = m_page.height() - r.margins.bottom() - r.pageFooter.height;
-        const int rows = rowCount();
         int page = 0;
+        bool anyRows = false;
         double y = top;
         double bodyTop = top;
         QPainter* p = nullptr;
@@ -273,14 +323,17 @@ public:
             y = top;
             paintBand(p, r.pageHeader, y, page);
             y += r.pageHeader.height;
-            if (rows > 0) {
+            if (anyRows) {
                 paintBand(p, r.columnHeader, y, page);
                 y += r.columnHeader.height;
             }
             bodyTop = y;
         };
+        // the footer shows the page's own last row, kept when it was painted
         auto endPage = [&] {
+            m_useKept = anyRows;
             paintBand(p, r.pageFooter, bottom, page);
+            m_useKept = false;
             sink.end(page);
         };
 
@@ -304,15 +357,14 @@ public:
                 if (r.groupHeaders[g].repeat)
                     paintGroup(g);
         };
-        if (move && rows > 0)
-            m_detail->first();
+        Rows rows(*this, move);
+        anyRows = rows.start();
         startPage();
-        if (rows == 0)
+        if (!anyRows)
             paintBand(p, r.noData, y, page);
         Placement placed;
-        for (int i = 0; i < rows && !sink.stopped(); ++i) {
-            if (i > 0 && move)
-                m_detail->next();
+        bool more = anyRows;
+        for (int i = 0; more && !sink.stopped(); ++i, more = rows.advance()) {
             // the outermost group that begins with this row; the ones inside it begin too
             size_t begins = groups;
             for (size_t g = 0; g < groups; ++g) {
@@ -334,12 +386,7 @@ public:
             for (size_t g = begins; g < groups; ++g)
                 need += r.groupHeaders[g].height;
             if (i > 0 && (r.detail.newPagePerRow || y + need > bottom + kEps)) {
-                // the footer belongs to the page's own last row
-                if (move)
-                    m_detail->prior();
                 endPage();
-                if (move)
-                    m_detail->next();
                 startPage();
                 repeatGroups(begins);
             }
@@ -353,6 +400,7 @@ public:
                 if (placed.height - from <= room + kEps) {
                     paintBand(p, r.detail, y - from, page, &placed, from, kOpen);
                     y += placed.height - from;
+                    keepFooter();
                     break;
                 }
                 double cut = cutBefore(placed, from, from + room);
@@ -366,6 +414,7 @@ public:
                 if (cut <= from + kEps)
                     cut = from + room;
                 paintBand(p, r.detail, y - from, page, &placed, from, cut);
+                keepFooter();
                 endPage();
                 startPage();
                 repeatGroups(groups);
@@ -435,9 +484,28 @@ private:
         case Segment::GroupCount:
             return QString::number(m_groupCount);
         case Segment::FieldRef:
+            if (m_useKept) {
+                const auto kept = m_kept.find(&s);
+                if (kept != m_kept.end())
+                    return kept->second;
+            }
             return s.resolved ? s.resolved->displayText() : QString();
         }
         return QString();
+    }
+
+    // The footer's values of the current row, for the footer painted when the page ends.
+    void keepFooter()
+    {
+        if (!m_painting)
+            return;
+        for (const Item& it : m_report.pageFooter.items) {
+            for (const Segment& s : it.segments)
+                if (s.kind == Segment::FieldRef)
+                    m_kept[&s] = s.resolved ? s.resolved->displayText() : QString();
+            if (it.hasCondition && it.condition.kind == Segment::FieldRef)
+                m_kept[&it.condition] = it.condition.resolved ? it.condition.resolved->displayText() : QString();
+        }
     }
 
     QString itemText(const Item& it, int page) const
@@ -684,6 +752,9 @@ private:
     bool m_detailGrows = false;
     int m_pageCount = 0;
     mutable std::unordered_map<const Item*, std::unique_ptr<Look>> m_looks;
+    const ReportEngine::RowParts* m_parts = nullptr;
+    std::unordered_map<const Segment*, QString> m_kept; // the footer's values of the last row painted
+    bool m_useKept = false;
 
 public:
     double m_scale = 1; // device units per mm
@@ -776,12 +847,13 @@ void ReportEngine::generate(PageStream& out)
         onEnd();
 }
 
-void ReportEngine::generatePdf(const QString& path)
+void ReportEngine::generatePdf(const QString& path, const RowParts& parts)
 {
     m_abort = false;
     const Report& r = currentLayout();
     const QPageLayout::Orientation o = m_orientation.value_or(r.orientation);
     Run run(m_layout, r, o, m_connections);
+    run.setParts(&parts);
     const int pages = run.layOut(Counter{});
     PageStream shape;
     shape.orientation = o;

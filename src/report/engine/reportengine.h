@@ -57,10 +57,15 @@ public:
     // Runs the current report into `out` (emptied first). ReportError for a layout that
     // names an unknown connection or field; an aborted run leaves `out` empty.
     void generate(PageStream& out);
+    // Loads part `part` (0, 1, …) of the report's rows into the detail's data set and
+    // returns true, or returns false when there are no more parts. Parts keep the rows in
+    // memory few at a time; a part may hold no row.
+    using RowParts = std::function<bool(int part)>;
     // Runs the current report straight into a PDF file, drawing each page onto the writer
-    // as it is laid out and keeping nothing per page (for long runs without a window).
-    // Errors as generate() and savePdf(); an aborted run leaves no file.
-    void generatePdf(const QString& path);
+    // as it is laid out and keeping nothing per page (for long runs without a window);
+    // with `parts`, the rows are read part by part, twice. Errors as generate() and
+    // savePdf(); an aborted run leaves no file.
+    void generatePdf(const QString& path, const RowParts& parts = {});
     // Stops a running generation (from a progress callback).
     void abort() { m_abort = true; }
     bool aborted() const { return m_abort; }
