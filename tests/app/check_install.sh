@@ -38,7 +38,9 @@ for option in $(grep -E '^ +([A-Z_]+=[^ ]+ )*ohmvista ' "$src/README.md" | grep 
   grep -qF -- "${option//-/\\-}" <<<"$page" || { echo "manual page lacks $option"; exit 1; }
 done
 grep -q 'ISC_PASSWORD' <<<"$page" || { echo "manual page lacks ISC_PASSWORD"; exit 1; }
-zcat "$share/doc/ohmvista/changelog.Debian.gz" | sed -n 1p | grep -q "^ohmvista ($(sed -n 's/^project(Ohmvista VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt"))" \
+# the package's version is the program's with a Debian revision
+version=$(sed -n 's/^project(Ohmvista VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+zcat "$share/doc/ohmvista/changelog.Debian.gz" | sed -n 1p | grep -qF "ohmvista ($version-" \
   || { echo "changelog.Debian does not start with the program's version"; exit 1; }
 grep -q "<release version=\"$(sed -n 's/^project(Ohmvista VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")\"" \
   "$share/metainfo/$id.metainfo.xml" || { echo "metainfo release is not the program's version"; exit 1; }
