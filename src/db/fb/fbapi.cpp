@@ -313,10 +313,20 @@ void Connection::close()
     if (!m_att)
         return;
     emit beforeDisconnect();
+    detachAll();
+    emit afterDisconnect();
+}
+
+// Statements and transactions give up their handles, then the attachment goes; a detach the
+// engine refuses (a lost server) still frees the handle.
+void Connection::detachAll()
+{
     for (Statement* s : m_statements)
         s->releaseOnClose();
     for (Transaction* t : m_transactions)
         t->releaseOnClose();
+    if (!m_att)
+        return;
     IAttachment* att = m_att;
     m_att = nullptr;
     try {
@@ -325,7 +335,6 @@ void Connection::close()
     } catch (const FbException&) {
         att->release();
     }
-    emit afterDisconnect();
 }
 
 void Connection::markLost()
@@ -338,20 +347,7 @@ void Connection::markLost()
 
 void Connection::reconnect()
 {
-    for (Statement* s : m_statements)
-        s->releaseOnClose();
-    for (Transaction* t : m_transactions)
-        t->releaseOnClose();
-    if (m_att) {
-        IAttachment* att = m_att;
-        m_att = nullptr;
-        try {
-            Status st;
-            att->detach(&st);
-        } catch (const FbException&) {
-            att->release();
-        }
-    }
+    detachAll();
     attach(false);
 }
 

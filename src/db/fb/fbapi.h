@@ -108,6 +108,8 @@ signals:
     void afterDisconnect();
 
 private:
+    // Releases every statement and transaction and detaches; no signals.
+    void detachAll();
     friend class Transaction;
     friend class Statement;
     void attach(bool create);
