@@ -10,16 +10,21 @@
 // Wall time beside CPU time; pages per second are per wall second.
 //
 // BM_BatchExportPeakRss runs the real command line (`ohmvista --export-pdf`) on 100 and
-// on 10,000 protocols in child processes and reports each one's peak resident memory
-// and their ratio; it leaves out filling the two databases.
+// on 10,000 protocols in child processes and reports each one's peak resident memory,
+// their ratio, and each run's CPU (user + system) and wall time; it leaves out filling
+// the two databases. What grew with the rows before was not the PDF writer (its heap
+// stays at the same peak for 100 and 10,000 pages) but the view's DISTINCT sorting every
+// row of the inspection at full width for each part of rows read.
 #include "common/schema_db.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
 #include "data/reportconnections.h"
 #include "db/fb/fbapi.h"
+#include "report/engine/batchexport.h"
 #include "report/engine/reportengine.h"
 #include "report/report_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +32,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <spawn.h>
 #include <stdexcept>
@@ -114,19 +121,22 @@ void BM_Pruefungen(benchmark::State& state)
     runReport(state, QStringLiteral("Pruefungen"), QPageLayout::Portrait);
 }
 
-// The command line's way: no page stream, each page drawn into the PDF as it is laid out.
+// The command line's way: no page stream, the rows read a part at a time, each page
+// drawn into the PDF as it is laid out.
 void BM_PruefungenDirect(benchmark::State& state)
 {
     World& w = world();
+    int pages = 0;
+    w.engine.onPage = [&](int page) { pages = page; };
     for (auto _ : state) {
         w.openRows();
         w.engine.selectReport(QStringLiteral("Pruefungen"));
         w.engine.setOrientation(QPageLayout::Portrait);
-        w.engine.generatePdf(w.pdf);
+        w.engine.generatePdf(w.pdf, report::reportRowParts(*w.dm, 3));
     }
-    state.counters["pages"] = w.dm->dsetReportGesamt->recordCount();
-    state.counters["pages_per_s"] =
-        benchmark::Counter(double(w.dm->dsetReportGesamt->recordCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    w.engine.onPage = nullptr;
+    state.counters["pages"] = pages;
+    state.counters["pages_per_s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["pdf_kB"] = double(QFile(w.pdf).size()) / 1024.0;
 }
 
@@ -217,39 +227,84 @@ void BM_FloorPruefungen(benchmark::State& state)
     state.counters["pages_per_s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Peak resident memory of one run of the command line, in MB; negative when it failed.
-double batchPeakRssMB(const QString& database, const QString& pdf)
+struct ChildRun {
+    double peakRssMB = -1; // negative when it failed
+    double cpuSeconds = 0; // user and system
+    double wallSeconds = 0;
+};
+
+double seconds(const timeval& t)
 {
-    const QByteArray exe = QByteArrayLiteral(OHMVISTA_EXE), out = QFile::encodeName(pdf), db = QFile::encodeName(database);
-    const char* argv[] = {exe.constData(), "--export-pdf", out.constData(), "--inspection", "3", "--database", db.constData(), nullptr};
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+// A child started straight from this process counts this process's peak memory as its
+// own (the kernel carries it over the exec), so the command line is started by a small
+// copy of this program that does nothing else: `--measure FILE program args…` runs the
+// program and writes its peak memory in kB and its CPU seconds into FILE.
+int measureChild(char** argv)
+{
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.constData(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        return -1;
+    if (posix_spawn(&pid, argv[1], nullptr, nullptr, argv + 1, environ) != 0)
+        return 1;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return double(usage.ru_maxrss) / 1024.0;
+        return 1;
+    FILE* f = std::fopen(argv[0], "w");
+    if (!f)
+        return 1;
+    std::fprintf(f, "%ld %.6f\n", long(usage.ru_maxrss), seconds(usage.ru_utime) + seconds(usage.ru_stime));
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// One run of the command line in a child process.
+ChildRun batchRun(const QString& database, const QString& pdf)
+{
+    ChildRun run;
+    QElapsedTimer t;
+    t.start();
+    const QString resultFile = testenv::freshPath(QStringLiteral("measured.txt"));
+    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath()), result = QFile::encodeName(resultFile);
+    const QByteArray exe = QByteArrayLiteral(OHMVISTA_EXE), out = QFile::encodeName(pdf), db = QFile::encodeName(database);
+    const char* argv[] = {self.constData(), "--measure", result.constData(), exe.constData(), "--export-pdf", out.constData(),
+                          "--inspection", "3", "--database", db.constData(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.constData(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return run;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.wallSeconds = double(t.nsecsElapsed()) / 1e9;
+    QFile f(resultFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return run;
+    const QList<QByteArray> fields = f.readAll().trimmed().split(' ');
+    if (fields.size() != 2)
+        return run;
+    run.cpuSeconds = fields[1].toDouble();
+    run.peakRssMB = fields[0].toDouble() / 1024.0;
+    return run;
 }
 
 void BM_BatchExportPeakRss(benchmark::State& state)
 {
     static const QString small = filledDatabase(100), large = filledDatabase(10000);
     const QString pdf = testenv::freshPath(QStringLiteral("batch.pdf"));
-    double rssSmall = 0, rssLarge = 0, secondsLarge = 0;
+    ChildRun runSmall, runLarge;
     for (auto _ : state) {
-        rssSmall = batchPeakRssMB(small, pdf);
-        QElapsedTimer t;
-        t.start();
-        rssLarge = batchPeakRssMB(large, pdf);
-        secondsLarge = t.elapsed() / 1000.0;
+        runSmall = batchRun(small, pdf);
+        runLarge = batchRun(large, pdf);
     }
-    if (rssSmall <= 0 || rssLarge <= 0)
+    if (runSmall.peakRssMB <= 0 || runLarge.peakRssMB <= 0)
         state.SkipWithError("the command line failed");
-    state.counters["rss_100_MB"] = rssSmall;
-    state.counters["rss_10000_MB"] = rssLarge;
-    state.counters["rss_ratio"] = rssLarge / rssSmall;
-    state.counters["wall_10000_s"] = secondsLarge;
+    state.counters["rss_100_MB"] = runSmall.peakRssMB;
+    state.counters["rss_10000_MB"] = runLarge.peakRssMB;
+    state.counters["rss_ratio"] = runLarge.peakRssMB / runSmall.peakRssMB;
+    state.counters["cpu_100_s"] = runSmall.cpuSeconds;
+    state.counters["wall_100_s"] = runSmall.wallSeconds;
+    state.counters["cpu_10000_s"] = runLarge.cpuSeconds;
+    state.counters["wall_10000_s"] = runLarge.wallSeconds;
     state.counters["pdf_10000_MB"] = double(QFile(pdf).size()) / 1048576.0;
 }
 
@@ -263,6 +318,8 @@ BENCHMARK(BM_BatchExportPeakRss)->Unit(benchmark::kSecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv)
 {
+    if (argc > 3 && std::strcmp(argv[1], "--measure") == 0)
+        return measureChild(argv + 2);
     testenv::isolate();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

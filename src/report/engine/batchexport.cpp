@@ -14,6 +14,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace report {
 
@@ -135,30 +136,45 @@ QString parse(const QStringList& args, Options& o)
 } // namespace
 
 // The report rows of an inspection a few hundred at a time, so ten thousand protocols
-// take no more memory than a few hundred: each part is the same query with its rows
-// numbered in a fixed order (the item's ID after its number, so parts neither skip nor
-// repeat a row).
+// take no more memory than a few hundred. The view's DISTINCT sorts every row it yields
+// at full width (about 6 KB each), so a part must not be cut out of the whole result
+// (ROWS m TO n sorts all of them for every part): the items' IDs are read first, in the
+// report's order, from the tables, and each part asks the view for its own IDs only.
+// An ID the view does not show only leaves its part a row short.
 ReportEngine::RowParts reportRowParts(TfrmDM& dm, int inspection, int partSize)
 {
-    ds::Query count(&dm.Database, &dm.Transaction);
-    count.setSQL(QStringLiteral("SELECT COUNT(*) FROM pruefprotokoll WHERE PRUEFUNG_ID = ?"));
-    count.setParam(0, fb::Value(inspection));
-    count.exec();
-    const qint64 total = count.value(0).toInt64();
+    std::vector<qint64> ids;
+    {
+        ds::Query keys(&dm.Database, &dm.Transaction);
+        keys.setSQL(QStringLiteral("SELECT l.ID FROM PRUEFSCHRITTE s JOIN PRUEFLINGE l ON l.ID = s.PRUEFLINGE_ID "
+                                   "WHERE s.PRUEFUNGEN_ID = ? ORDER BY l.NUMMER, l.ID"));
+        keys.setParam(0, fb::Value(inspection));
+        for (keys.exec(); !keys.eof(); keys.next())
+            ids.push_back(keys.value(0).toInt64());
+    }
     ds::DataSet& rows = *dm.dsetReportGesamt;
     const QString whole = rows.selectSQL();
-    const QString select = whole + QStringLiteral(", PRUEFLING_ID ROWS :ERSTE TO :LETZTE");
-    return [&rows, whole, select, total, inspection, partSize](int part) {
-        if (qint64(part) * partSize >= std::max<qint64>(total, 1)) {
+    const qsizetype order = whole.lastIndexOf(QLatin1String("ORDER BY"));
+    const QString where = order < 0 ? whole + QLatin1Char(' ') : whole.left(order);
+    const QString orderBy = order < 0 ? QStringLiteral("ORDER BY PRUEFLING_NUMMER, PRUEFLING_ID") : whole.mid(order).trimmed() + QStringLiteral(", PRUEFLING_ID");
+    partSize = std::max(partSize, 1);
+    return [&rows, whole, where, orderBy, ids = std::move(ids), inspection, partSize](int part) {
+        const size_t first = size_t(part) * size_t(partSize);
+        // no row at all is one empty part
+        if (first >= std::max<size_t>(ids.size(), 1)) {
             // the data set reads all of them again the next time it opens
             rows.setSelectSQL(whole);
             return false;
         }
+        // IDs read from the database, written as numbers
+        QStringList in;
+        for (size_t i = first; i < std::min(ids.size(), first + size_t(partSize)); ++i)
+            in << QString::number(ids[i]);
+        if (in.isEmpty())
+            in << QStringLiteral("NULL");
         rows.close();
-        rows.setSelectSQL(select);
+        rows.setSelectSQL(where + QStringLiteral("AND PRUEFLING_ID IN (") + in.join(QLatin1Char(',')) + QStringLiteral(") ") + orderBy);
         rows.setParam(0, fb::Value(inspection));
-        rows.setParam(1, fb::Value(qint64(part) * partSize + 1));
-        rows.setParam(2, fb::Value(qint64(part + 1) * partSize));
         rows.open();
         return true;
     };
