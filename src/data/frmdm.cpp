@@ -120,7 +120,32 @@ bool TfrmDM::applyLogin(QObject* parent)
         p.user = login->user;
         p.password = login->password;
     }
+    // Inspectors work through the program's role; a login without it is looked at after
+    // attaching (checkServerAccess).
+    p.role = name.remote ? dbroles::roleName(dbroles::Role::Pruefer) : QString();
     Database.setParams(p);
+    return true;
+}
+
+bool TfrmDM::checkServerAccess()
+{
+    FAccess = dbroles::currentAccess(&Database);
+    if (!FAccess.admin && FAccess.role == dbroles::Role::None
+        && dbroles::grantedRole(&Database, FAccess.user) == dbroles::Role::NurLesen) {
+        fb::ConnectParams p = Database.params();
+        p.role = dbroles::roleName(dbroles::Role::NurLesen);
+        Database.close();
+        Database.setParams(p);
+        Database.open();
+        FAccess = dbroles::currentAccess(&Database);
+    }
+    if (!FAccess.canRead()) {
+        const QString text = dbroles::noRoleText(FAccess.user, FAccess.owner);
+        Database.close();
+        dialogs().message(nullptr, text, QString(), IDialogs::Error);
+        return false;
+    }
+    FLoginFullName = dbroles::loginFullName(&Database);
     return true;
 }
 
@@ -134,7 +159,12 @@ bool TfrmDM::Connect()
         // A server asks for its password; cancelling that is no failure to report.
         if (!applyLogin(nullptr))
             return false;
+        FAccess = dbroles::Access();
+        FAccess.admin = true; // a local file: no rights to check
+        FLoginFullName.clear();
         Database.open();
+        if (Database.isRemote() && !checkServerAccess())
+            return false;
     } catch (const fb::Error& e) {
         if (fb::isLoginFailure(e))
             serverlogin::forgetForSession(Database.params().user, fb::parseDatabaseName(Database.databaseName()));
@@ -158,7 +188,22 @@ bool TfrmDM::Connect()
         }
         if (Database.isOpen()) {
             TUpdateDB update(&Database, &Transaction);
-            update.CheckAndUpdate();
+            try {
+                update.CheckAndUpdate();
+            } catch (const fb::Error& e) {
+                if (FAccess.admin || fb::diagnose(e).cause != fb::Cause::NoRights)
+                    throw;
+                // only the owner may change the tables
+                dialogs().message(nullptr,
+                                  QStringLiteral("Die Datenbank muss für diese Programmversion erweitert werden. Das darf nur "
+                                                 "ihr Eigentümer („%1“) oder SYSDBA: Er muss sich einmal mit diesem Programm "
+                                                 "anmelden, danach kann „%2“ damit arbeiten.")
+                                      .arg(FAccess.owner, FAccess.user),
+                                  QString(), IDialogs::Error);
+                return false;
+            }
+            if (Database.isRemote() && FAccess.admin)
+                update.CheckRoles();
         }
         Database.open();
         Transaction.start();

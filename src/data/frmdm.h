@@ -8,6 +8,7 @@
 #include "data/tfirebirdext.h"
 #include "data/tgrenzwerte.h"
 #include "data/windows.h"
+#include "db/core/dbroles.h"
 #include "db/fb/fbapi.h"
 
 #include <QObject>
@@ -41,6 +42,11 @@ public:
     bool FForeignDatabase = false;
     // Whether the attached database has the tables of this program.
     bool hasProgramTables();
+    // What the login may do on the connected database: on a server its role (read-only
+    // users cannot save), the owner or SYSDBA everything; a local file everything.
+    const dbroles::Access& access() const { return FAccess; }
+    // "First Last" of the server login, empty when unknown (or a local file).
+    const QString& loginFullName() const { return FLoginFullName; }
 
     bool FormValid() const { return FFormValid; }
     void setFormValid(bool v) { FFormValid = v; }
@@ -196,7 +202,13 @@ private:
     void createReportDataSets();  // frmdm_report.cpp
     void openReportDataSets();
 
+    // Finds the role the server login may work with (attaching again with the reading
+    // role when that is the one granted); false with the message shown when it has none.
+    bool checkServerAccess();
+
     std::unique_ptr<TSettings> FSettings;
+    dbroles::Access FAccess;
+    QString FLoginFullName;
     std::unique_ptr<TFirebirdExt> FFirebirdExt;
     std::unique_ptr<TGrenzwerte> FGrenzwerte;
     bool FFormValid = false;

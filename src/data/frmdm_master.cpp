@@ -184,6 +184,10 @@ void TfrmDM::dsetPruefungen2NewRecord(DataSet& d)
     d.fieldByName(QStringLiteral("DATUM")).setAsDateTime(fb::wallClock(today));
     // QDate::addMonths keeps the day, or takes the month's last day where it does not exist
     d.fieldByName(QStringLiteral("NEXT_DATUM")).setAsDateTime(fb::wallClock(today.addMonths(12)));
+    // On a server the login tells who inspects.
+    ds::Field& pruefer = d.fieldByName(QStringLiteral("PRUEFER"));
+    if (pruefer.asString().isEmpty() && !FLoginFullName.isEmpty())
+        pruefer.setAsString(FLoginFullName.left(pruefer.size() > 0 ? pruefer.size() : 50));
 }
 
 void TfrmDM::dsetPruefungen2AfterPost(DataSet&)

@@ -5,6 +5,7 @@
 #include "common/scripted_dialogs.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
+#include "db/core/dbroles.h"
 #include "db/core/serverlogin.h"
 #include "db/fb/connstring.h"
 #include "db/gui/frmdbconnection.h"
@@ -170,6 +171,8 @@ TEST_F(ServerConnectionWindow, NeuCreatesADatabaseOnTheServerThatThenConnects)
         QTest::mouseClick(neu.btnCreate, Qt::LeftButton);
         EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("Neue Datenbank wird erzeugt\rOK anklicken und etwas warten..."),
                                                    QStringLiteral("Neue Datenbank erzeugt!")}));
+        // the inspectors' roles are complete from the start
+        EXPECT_TRUE(dbroles::missingGrants(&neu.Database).isEmpty());
         // a second time: the server refuses to make it over the existing file
         dialogs.clear();
         QTest::mouseClick(neu.btnCreate, Qt::LeftButton);

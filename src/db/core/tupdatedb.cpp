@@ -1,5 +1,6 @@
 #include "db/core/tupdatedb.h"
 
+#include "db/core/dbroles.h"
 #include "db/core/tfirebird.h"
 #include "db/fb/fbapi.h"
 
@@ -90,4 +91,11 @@ void TUpdateDB::CheckAndUpdate()
              "UPDATE GRENZWERTE SET WERT_II = 0.5 WHERE ID = 2; ",
              "UPDATE GRENZWERTE SET WERT_II = 0.5 WHERE ID = 3; ",
              "UPDATE GRENZWERTE SET WERT_III = 0.25 WHERE ID = 1; "});
+}
+
+void TUpdateDB::CheckRoles()
+{
+    const QStringList statements = dbroles::missingGrants(FDatabase);
+    for (const QString& sql : statements)
+        execStatement(sql);
 }

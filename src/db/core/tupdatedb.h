@@ -23,6 +23,10 @@ public:
     // Adds whatever is missing, in a fixed order. Catches nothing: the first failing
     // test or statement ends the run; what ran before it stays committed.
     void CheckAndUpdate();
+    // For a server database, run by its owner or SYSDBA after CheckAndUpdate: creates the
+    // program's two roles and whatever grant they lack on the tables, views and sequences
+    // (see dbroles.h). A file used by the engine inside the program needs none.
+    void CheckRoles();
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);
     // Runs one statement and commits the transaction at once.

@@ -276,6 +276,8 @@ void Connection::attach(bool create)
         if (!m_params.password.isEmpty())
             dpb->insertString(&st, isc_dpb_password, m_params.password.toLatin1().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, m_params.charset.toLatin1().constData());
+        if (!m_params.role.isEmpty())
+            dpb->insertString(&st, isc_dpb_sql_role_name, m_params.role.toLatin1().constData());
         // Exactly one way in: a local name only through the engine inside this process, a
         // server name only through the network client (never a local fallback).
         dpb->insertString(&st, isc_dpb_config, target.remote ? "Providers = Remote" : "Providers = Engine12");

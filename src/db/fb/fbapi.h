@@ -59,6 +59,9 @@ struct ConnectParams {
     QString password;
     QString charset = QStringLiteral("ISO8859_1");
     int dialect = 3;
+    // SQL role to attach with (isc_dpb_sql_role_name); empty: none. A role the user was not
+    // granted is ignored by the server (CURRENT_ROLE is then NONE).
+    QString role;
 };
 
 class Transaction;

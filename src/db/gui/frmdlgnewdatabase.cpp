@@ -4,6 +4,7 @@
 #include "app/core/settings.h"
 #include "db/core/serverlogin.h"
 #include "db/core/tfirebird.h"
+#include "db/core/tupdatedb.h"
 #include "db/fb/connstring.h"
 #include "db/fb/servererrors.h"
 
@@ -191,6 +192,8 @@ void TfrmDlgNewDatabase::newServerDatabase(const fb::DatabaseName& name)
         Database.close();
         FFirebird->doTables();
         FFirebird->doDefaults();
+        // the inspectors' roles come with the tables, so they can be given out at once
+        TUpdateDB(&Database, &Transaction).CheckRoles();
         dialogs().message(this, QStringLiteral("Neue Datenbank erzeugt!"), QStringLiteral("Neu"), IDialogs::Information);
     } catch (const std::exception& e) {
         try {

@@ -1,0 +1,378 @@
+// Several inspectors with their own logins on one server database: the program's roles,
+// what each role may do, and the user administration through Firebird's SQL.
+#include "common/dm_fixture.h"
+#include "common/fb_server.h"
+#include "common/schema_db.h"
+#include "common/scripted_dialogs.h"
+#include "common/test_env.h"
+#include "data/dataset/errors.h"
+#include "data/frmdm.h"
+#include "db/core/dbroles.h"
+#include "db/core/serverlogin.h"
+#include "db/core/tupdatedb.h"
+#include "db/core/useradmin.h"
+#include "db/fb/connstring.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using dbroles::Role;
+
+QStringList column(fb::Connection& c, const QString& sql)
+{
+    fb::Transaction t(&c);
+    fb::Statement s(&c, &t);
+    s.prepare(sql);
+    s.execute();
+    QStringList out;
+    while (s.fetch())
+        out << s.value(0).toString().trimmed();
+    s.closeCursor();
+    t.commit();
+    return out;
+}
+
+void run(fb::Connection& c, const QString& sql)
+{
+    fb::Transaction t(&c);
+    fb::Statement s(&c, &t);
+    s.prepare(sql);
+    s.execute();
+    s.unprepare();
+    t.commit();
+}
+
+class ServerUsers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testenv::clearSettings();
+        serverlogin::clearSession();
+        srv = &TestServer::shared();
+        ASSERT_FALSE(srv->port.isEmpty());
+        path = createSchemaDatabase();
+        {
+            fb::Connection c;
+            c.setDatabaseName(path);
+            c.open();
+            fb::Transaction t(&c);
+            loadSqlScript(c, t, QStringLiteral("pruefung.sql"));
+        }
+        name = srv->name(path);
+        admin.setDatabaseName(name);
+        fb::ConnectParams p;
+        p.user = srv->user;
+        p.password = srv->password;
+        admin.setParams(p);
+        // the owner's first connect through the program makes the roles
+        auto owner = connectAs(srv->user, srv->password, ownerWindow);
+        ASSERT_TRUE(owner && owner->Database.isOpen()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+        owner.reset();
+        admin.open();
+    }
+    void TearDown() override
+    {
+        for (const QString& u : made) {
+            try {
+                useradmin::dropUser(&admin, u);
+            } catch (const fb::Error&) {
+            }
+        }
+        admin.close();
+        frmDM = nullptr;
+        serverlogin::clearSession();
+    }
+    // A user name of this test process (the server's users are shared by every test).
+    QString user(const char* base)
+    {
+        const QString n = QStringLiteral("T%1_%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(base)).toUpper();
+        made << n;
+        return n;
+    }
+    QString makeUser(const char* base, Role role, const QString& first = {}, const QString& last = {})
+    {
+        const QString n = user(base);
+        useradmin::createUser(&admin, n, first, last, kPassword);
+        useradmin::setRole(&admin, n, role);
+        return n;
+    }
+    // A data module connected as `login` (null when Connect fails).
+    std::unique_ptr<TfrmDM> connectAs(const QString& login, const QString& password, FakeMainWindow& w)
+    {
+        TSettings settings;
+        settings.setDBName(name);
+        serverlogin::keep(settings, fb::parseDatabaseName(name), {login, password}, false, nullptr);
+        auto dm = std::make_unique<TfrmDM>();
+        frmDM = dm.get();
+        w.objekt = 10;
+        w.pruefung = 102;
+        dm->setFrmMain(&w);
+        if (!dm->Connect()) {
+            frmDM = nullptr;
+            return nullptr;
+        }
+        dm->setPrueflingeSQL();
+        return dm;
+    }
+    static ds::Field& f(ds::DataSet* d, const char* n) { return d->fieldByName(QString::fromLatin1(n)); }
+
+    const QString kPassword = QStringLiteral("Ke'nn\"wort;--");
+    const TestServer* srv = nullptr;
+    QString path, name;
+    fb::Connection admin;
+    QStringList made;
+    ScriptedDialogs dialogs;
+    FakeMainWindow ownerWindow, windowA, windowB;
+};
+
+TEST_F(ServerUsers, OwnersConnectGivesBothRolesTheirRightsOnEveryTableViewAndSequence)
+{
+    const auto privileges = [this](const QString& role) {
+        const QStringList l = column(admin, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) || ':' || TRIM(RDB$PRIVILEGE) "
+                                                           "FROM RDB$USER_PRIVILEGES WHERE RDB$USER_TYPE = 13 AND RDB$USER = '%1'")
+                                                .arg(role));
+        return QSet<QString>(l.begin(), l.end());
+    };
+    const auto check = [&] {
+        const QSet<QString> rw = privileges(dbroles::roleName(Role::Pruefer));
+        const QSet<QString> ro = privileges(dbroles::roleName(Role::NurLesen));
+        // the catalogue's own list, so a table added later is covered as well
+        const QStringList tables = column(admin, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
+                                                                "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"));
+        const QStringList views = column(admin, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
+                                                               "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NOT NULL"));
+        const QStringList sequences = column(admin, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
+                                                                   "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        EXPECT_TRUE(tables.contains(QStringLiteral("PRUEFSCHRITTE")) && tables.contains(QStringLiteral("SETTINGS")));
+        EXPECT_EQ(views, QStringList{QStringLiteral("PRUEFPROTOKOLL")});
+        EXPECT_TRUE(sequences.contains(QStringLiteral("SEQ_PRUEFLINGE")));
+        for (const QString& t : tables) {
+            for (const char* p : {"S", "I", "U", "D"})
+                EXPECT_TRUE(rw.contains(t + QLatin1Char(':') + QLatin1String(p))) << qPrintable(t) << " " << p;
+            EXPECT_TRUE(ro.contains(t + QStringLiteral(":S"))) << qPrintable(t);
+            EXPECT_FALSE(ro.contains(t + QStringLiteral(":I")) || ro.contains(t + QStringLiteral(":U"))
+                         || ro.contains(t + QStringLiteral(":D")))
+                << qPrintable(t);
+        }
+        for (const QString& v : views)
+            EXPECT_TRUE(rw.contains(v + QStringLiteral(":S")) && ro.contains(v + QStringLiteral(":S"))) << qPrintable(v);
+        for (const QString& s : sequences) {
+            EXPECT_TRUE(rw.contains(s + QStringLiteral(":G"))) << qPrintable(s);
+            EXPECT_FALSE(ro.contains(s + QStringLiteral(":G"))) << qPrintable(s);
+        }
+    };
+    check();
+
+    // A table and a sequence of a later version get their grants at the owner's next connect.
+    run(admin, QStringLiteral("CREATE TABLE SPAETER (ID INTEGER NOT NULL PRIMARY KEY)"));
+    run(admin, QStringLiteral("CREATE SEQUENCE SEQ_SPAETER"));
+    auto owner = connectAs(srv->user, srv->password, ownerWindow);
+    ASSERT_TRUE(owner);
+    EXPECT_TRUE(owner->access().admin);
+    check();
+    EXPECT_TRUE(privileges(dbroles::roleName(Role::Pruefer)).contains(QStringLiteral("SPAETER:I")));
+    // and once complete, a connect changes nothing
+    TUpdateDB again(&owner->Database, &owner->Transaction);
+    again.CheckRoles();
+    EXPECT_TRUE(again.executedStatements().isEmpty()) << again.executedStatements().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ServerUsers, AFileUsedByTheProgramItselfGetsNoRoles)
+{
+    const QString local = createSchemaDatabase();
+    TSettings settings;
+    settings.setDBName(local);
+    auto dm = std::make_unique<TfrmDM>();
+    frmDM = dm.get();
+    ASSERT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dm->access().canWrite());
+    EXPECT_TRUE(dm->Database.params().role.isEmpty());
+    EXPECT_TRUE(column(dm->Database, QStringLiteral("SELECT RDB$ROLE_NAME FROM RDB$ROLES WHERE RDB$ROLE_NAME STARTING 'OHMVISTA'"))
+                    .isEmpty());
+}
+
+TEST_F(ServerUsers, EachLoginWorksAsItsRoleAllows)
+{
+    struct Case {
+        const char* login;
+        Role role;
+        bool connects;
+        bool saves;
+    } cases[] = {
+        {"pruefer", Role::Pruefer, true, true},
+        {"buero", Role::NurLesen, true, false},
+        {"ohne", Role::None, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.login);
+        const QString login = makeUser(c.login, c.role);
+        dialogs.clear();
+        auto dm = connectAs(login, kPassword, windowA);
+        if (!c.connects) {
+            EXPECT_FALSE(dm);
+            // the German message naming the missing right and who grants it, no empty window
+            EXPECT_EQ(dialogs.messages(), QStringList{dbroles::noRoleText(login, srv->user)});
+            EXPECT_TRUE(dialogs.messages().value(0).contains(QStringLiteral("„Prüfer“")));
+            EXPECT_TRUE(dialogs.messages().value(0).contains(QStringLiteral("SYSDBA")));
+            continue;
+        }
+        ASSERT_TRUE(dm) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(dm->access().role, c.role);
+        EXPECT_EQ(dm->access().canWrite(), c.saves);
+        EXPECT_FALSE(dm->access().admin);
+        // every list is there
+        EXPECT_EQ(dm->dsetKunden->recordCount(), 1);
+        EXPECT_EQ(dm->dsetPrueflinge->recordCount(), 3);
+        // the report view as well
+        EXPECT_EQ(column(dm->Database, QStringLiteral("SELECT COUNT(*) FROM PRUEFPROTOKOLL")), QStringList{QStringLiteral("4")});
+
+        ds::DataSet* k = dm->dsetKunden;
+        k->edit();
+        f(k, "ORT").setAsString(QStringLiteral("Kiel"));
+        if (c.saves) {
+            k->post();
+            EXPECT_TRUE(dialogs.messages().isEmpty());
+        } else {
+            EXPECT_THROW(k->post(), ds::Abort);
+            ASSERT_EQ(dialogs.messages().size(), 1);
+            EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("keine Berechtigung")))
+                << dialogs.messages().first().toStdString();
+            k->cancel();
+        }
+        EXPECT_EQ(column(admin, QStringLiteral("SELECT COALESCE(ORT, '') FROM KUNDEN WHERE ID = 1")),
+                  QStringList{c.saves ? QStringLiteral("Kiel") : QString()});
+        dm.reset();
+        frmDM = nullptr;
+        if (c.saves)
+            run(admin, QStringLiteral("UPDATE KUNDEN SET ORT = NULL WHERE ID = 1"));
+    }
+}
+
+TEST_F(ServerUsers, TwoInspectorsWithTheirOwnLoginsWorkOnOneDatabase)
+{
+    const QString anna = makeUser("anna", Role::Pruefer, QStringLiteral("Anna"), QStringLiteral("Alt"));
+    const QString bernd = makeUser("bernd", Role::Pruefer, QStringLiteral("Bernd"), QStringLiteral("Börner"));
+    auto a = connectAs(anna, kPassword, windowA);
+    auto b = connectAs(bernd, kPassword, windowB);
+    ASSERT_TRUE(a && b) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    frmDM = a.get();
+
+    // A new test item by Anna, seen by Bernd after reading again
+    a->dsetPrueflinge->append();
+    f(a->dsetPrueflinge, "NUMMER").setAsString(QStringLiteral("42"));
+    f(a->dsetPrueflinge, "BEZEICHNUNG").setAsString(QStringLiteral("Wasserkocher"));
+    a->dsetPrueflinge->post();
+    frmDM = b.get();
+    b->dsetPrueflinge->reopen();
+    ASSERT_TRUE(b->dsetPrueflinge->locate(QStringLiteral("NUMMER"), 42));
+    EXPECT_EQ(f(b->dsetPrueflinge, "BEZEICHNUNG").asString(), QStringLiteral("Wasserkocher"));
+
+    // the login's names are the inspector of a new inspection
+    b->dsetPruefungen2->append();
+    EXPECT_EQ(f(b->dsetPruefungen2, "PRUEFER").asString(), QStringLiteral("Bernd Börner"));
+    b->dsetPruefungen2->cancel();
+    frmDM = a.get();
+    a->dsetPruefungen2->append();
+    EXPECT_EQ(f(a->dsetPruefungen2, "PRUEFER").asString(), QStringLiteral("Anna Alt"));
+    a->dsetPruefungen2->cancel();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    frmDM = nullptr;
+}
+
+TEST_F(ServerUsers, UsersAreCreatedListedChangedAndRemovedThroughTheServer)
+{
+    const QString n = user("verwaltet");
+    useradmin::createUser(&admin, n.toLower(), QStringLiteral("Jörg"), QStringLiteral("O'Neill"), kPassword);
+    const auto find = [&]() -> std::optional<useradmin::User> {
+        for (const useradmin::User& u : useradmin::listUsers(&admin))
+            if (u.name == n)
+                return u;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(find()) << "stored upper case, as the server does for a plain name";
+    EXPECT_EQ(find()->firstName, QStringLiteral("Jörg"));
+    EXPECT_EQ(find()->lastName, QStringLiteral("O'Neill"));
+    EXPECT_EQ(find()->role, Role::None);
+
+    for (const Role r : {Role::NurLesen, Role::Pruefer, Role::Pruefer, Role::None, Role::Pruefer}) {
+        useradmin::setRole(&admin, n, r);
+        EXPECT_EQ(find()->role, r);
+        EXPECT_EQ(dbroles::grantedRole(&admin, n), r);
+    }
+
+    // the new password works, the old one no longer
+    const QString next = QStringLiteral("neu 'mit' \"Zeichen\"");
+    useradmin::changePassword(&admin, n, next);
+    EXPECT_FALSE(connectAs(n, kPassword, windowA));
+    serverlogin::clearSession();
+    dialogs.clear();
+    EXPECT_TRUE(connectAs(n, next, windowA)) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    frmDM = nullptr;
+
+    useradmin::dropUser(&admin, n);
+    EXPECT_FALSE(find());
+    EXPECT_TRUE(column(admin, QStringLiteral("SELECT RDB$USER FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '%1'").arg(n)).isEmpty());
+}
+
+TEST_F(ServerUsers, HostileUserNamesAreRefusedAndNeverExecuted)
+{
+    const QStringList before = column(admin, QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS"));
+    const QString hostile[] = {
+        QStringLiteral("x\"; DROP USER SYSDBA; --"),
+        QStringLiteral("O'Brien"),
+        QStringLiteral("a;b"),
+        QStringLiteral("Müller"),
+        QStringLiteral("1pruefer"),
+        QStringLiteral("mit leer"),
+        QString(),
+        QString(32, QLatin1Char('A')),
+    };
+    for (const QString& h : hostile) {
+        SCOPED_TRACE(h.toStdString());
+        const QString why = useradmin::checkNewUserName(h);
+        EXPECT_FALSE(why.isEmpty());
+        try {
+            useradmin::createUser(&admin, h, {}, {}, kPassword);
+            ADD_FAILURE() << "created";
+        } catch (const fb::Error& e) {
+            EXPECT_EQ(e.text(), why);
+        }
+    }
+    EXPECT_EQ(column(admin, QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS")), before);
+
+    // an existing name with quotes (made by hand) is only ever quoted, never run
+    const QString odd = QStringLiteral("T%1 x\"; DROP USER SYSDBA; --").arg(QCoreApplication::applicationPid());
+    run(admin, QStringLiteral("CREATE USER %1 PASSWORD 'x1'").arg(dbroles::quoteIdentifier(odd)));
+    made << odd;
+    useradmin::setRole(&admin, odd, Role::NurLesen);
+    EXPECT_EQ(dbroles::grantedRole(&admin, odd), Role::NurLesen);
+    useradmin::changePassword(&admin, odd, QStringLiteral("y2"));
+    useradmin::dropUser(&admin, odd);
+    const QStringList after = column(admin, QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS"));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(after.contains(QStringLiteral("SYSDBA")));
+}
+
+TEST_F(ServerUsers, PasswordsAndNamesAreCheckedBeforeAnythingRuns)
+{
+    struct Case {
+        QString password, repeated;
+        bool ok;
+    } cases[] = {
+        {QStringLiteral("geheim"), QStringLiteral("geheim"), true},
+        {QStringLiteral("geheim"), QStringLiteral("Geheim"), false},
+        {QString(), QString(), false},
+        {QStringLiteral("€uro"), QStringLiteral("€uro"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(useradmin::checkPassword(c.password, c.repeated).isEmpty(), c.ok) << c.password.toStdString();
+    EXPECT_TRUE(useradmin::checkPersonName(QStringLiteral("Jörg"), QStringLiteral("Vorname")).isEmpty());
+    EXPECT_FALSE(useradmin::checkPersonName(QString(33, QLatin1Char('x')), QStringLiteral("Vorname")).isEmpty());
+    EXPECT_TRUE(useradmin::checkNewUserName(QStringLiteral("Pruefer_2$")).isEmpty());
+}
+
+} // namespace
