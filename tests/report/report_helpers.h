@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <utility>
+#include <vector>
 
 namespace reportfixture {
 
@@ -107,6 +108,49 @@ inline QString decodeQrIn(const QString& png, const QRect& part)
         return QString();
     const QStringList codes = decodeQr(cut);
     return codes.size() == 1 ? codes.front() : codes.join(QLatin1Char('|'));
+}
+
+} // namespace reportfixture
+
+namespace reportfixture {
+
+// Where a rendered page has a horizontal rule across x0..x1 (mm): the rows between y0 and
+// y1 (mm) in which nearly every pixel is darker than a light shading, in mm from the top,
+// one value per rule.
+inline std::vector<double> horizontalRules(const QImage& page, double dpi, double x0, double x1, double y0, double y1)
+{
+    const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
+    const double px = dpi / 25.4;
+    std::vector<double> rules;
+    bool inRule = false;
+    for (int y = int(y0 * px); y <= int(y1 * px) && y < gray.height(); ++y) {
+        const uchar* line = gray.constScanLine(y);
+        int dark = 0, all = 0;
+        for (int x = int(x0 * px); x <= int(x1 * px) && x < gray.width(); ++x, ++all)
+            dark += line[x] < 215;
+        const bool rule = all > 0 && dark >= all * 95 / 100;
+        if (rule && !inRule)
+            rules.push_back(y / px);
+        inRule = rule;
+    }
+    return rules;
+}
+
+// The share of the rows between y0 and y1 (mm) in which a vertical rule near x (mm) is
+// drawn: 1 for a rule running all the way, 0 for none.
+inline double verticalRuleShare(const QImage& page, double dpi, double x, double y0, double y1)
+{
+    const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
+    const double px = dpi / 25.4;
+    int rows = 0, hit = 0;
+    for (int y = int(y0 * px); y <= int(y1 * px) && y < gray.height(); ++y, ++rows) {
+        const uchar* line = gray.constScanLine(y);
+        bool dark = false;
+        for (int xi = int((x - 0.4) * px); xi <= int((x + 0.4) * px) && xi < gray.width(); ++xi)
+            dark = dark || line[xi] < 215;
+        hit += dark;
+    }
+    return rows ? double(hit) / rows : 0;
 }
 
 } // namespace reportfixture

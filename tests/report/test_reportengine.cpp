@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <map>
 #include <unistd.h>
 
 using namespace report;
@@ -63,6 +65,18 @@ protected:
             QFile::copy(pdf, QDir(keep).filePath(name));
         }
         return pdf;
+    }
+
+    // A remark of `length` characters on item 2, with a line break before its last sentence.
+    QString setLongRemark(int length)
+    {
+        QString remark = QStringLiteral("Gehäuse gerissen. ");
+        for (int i = 1; remark.size() < length; ++i)
+            remark += QStringLiteral("Mangel %1: Zugentlastung der Anschlussleitung lose, Isolierung beschädigt. ").arg(i);
+        const QString end = QStringLiteral("\nEnde des Befunds: Gerät gesperrt und dem Kunden übergeben am 04.03.2024.");
+        remark = (remark.left(length - 100).trimmed() + end).left(length);
+        exec(QStringLiteral("UPDATE PRUEFSCHRITTE SET BEMERKUNG = '%1' WHERE PRUEFLINGE_ID = 1002").arg(remark));
+        return remark;
     }
 
     ReportConnections connections;
@@ -207,12 +221,7 @@ TEST_F(ReportEngineTest, RowsReadInPartsGiveTheSamePages)
 TEST_F(ReportEngineTest, LongRemarkIsPrintedWholeOnAContinuationPage)
 {
     // 2,000 characters with a line break, on item 2
-    QString remark = QStringLiteral("Gehäuse gerissen. ");
-    for (int i = 1; remark.size() < 1900; ++i)
-        remark += QStringLiteral("Mangel %1: Zugentlastung der Anschlussleitung lose, Isolierung beschädigt. ").arg(i);
-    remark = remark.left(1900).trimmed() + QStringLiteral("\nEnde des Befunds: Gerät gesperrt und dem Kunden übergeben am 04.03.2024.");
-    remark = remark.left(2000);
-    exec(QStringLiteral("UPDATE PRUEFSCHRITTE SET BEMERKUNG = '%1' WHERE PRUEFLINGE_ID = 1002").arg(remark));
+    const QString remark = setLongRemark(2000);
     const PageStream s = run(3, 0);
     ASSERT_EQ(s.count(), 31);
     const QStringList pages = reportfixture::pdfPageTexts(save(s));
@@ -236,9 +245,150 @@ TEST_F(ReportEngineTest, LongRemarkIsPrintedWholeOnAContinuationPage)
     }
     EXPECT_TRUE(both.contains(QStringLiteral("\nEnde des Befunds:")));
     EXPECT_FALSE(both.contains(QStringLiteral("…")));
-    // what followed the remark goes on with it
+    // the remark fits on a page of its own, so it goes there whole; what followed it goes on with it
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("Gehäuse gerissen.")));
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("Gehäuse gerissen.")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Ergebnis:")));
     EXPECT_TRUE(pages[2].contains(QStringLiteral("Unterschrift des Prüfers")));
     EXPECT_FALSE(pages[1].contains(QStringLiteral("Unterschrift des Prüfers")));
+}
+
+TEST_F(ReportEngineTest, ProtocolBlocksAreNotSplitAtAPageBreak)
+{
+    // Remarks of these lengths bring a block to the page end: the signature (600), the
+    // remark itself (2,000), the signature below a remark moved to a page of its own
+    // (5,600). Each block stays whole on one page; a remark taller than a page is cut
+    // (see below).
+    const struct Unit {
+        const char* name;
+        QStringList marks;
+    } units[] = {
+        {"Messwerte", {QStringLiteral("Prüfungen und Messwerte"), QStringLiteral("Sichtprüfung"), QStringLiteral("Funktionsprüfung")}},
+        {"Ergebnis", {QStringLiteral("Ergebnis:"), QStringLiteral("Die Prüfung wurde")}},
+        {"Bemerkung", {QStringLiteral("Gehäuse gerissen."), QStringLiteral("Ende des Befunds")}},
+        {"Unterschrift",
+         {QStringLiteral("Datum der Prüfung"), QStringLiteral("Nächste Prüfung"), QStringLiteral("Ort, Datum"), QStringLiteral("Unterschrift des Prüfers")}},
+    };
+    for (int length : {600, 2000, 5600}) {
+        SCOPED_TRACE(length);
+        setLongRemark(length);
+        const QStringList all = reportfixture::pdfPageTexts(save(run(3, 0)));
+        QStringList pages; // those of protocol 2-3
+        for (const QString& page : all)
+            if (reportfixture::reportNumbers(page, 3).value(0) == QLatin1String("2-3"))
+                pages << page;
+        ASSERT_FALSE(pages.isEmpty());
+        for (const Unit& u : units) {
+            SCOPED_TRACE(u.name);
+            QList<int> on;
+            for (int i = 0; i < pages.size(); ++i)
+                for (const QString& mark : u.marks)
+                    if (pages[i].contains(mark) && !on.contains(i))
+                        on << i;
+            EXPECT_EQ(on.size(), 1) << pages.join(QStringLiteral("\n=== Seite ===\n")).toStdString();
+            if (on.size() == 1) {
+                for (const QString& mark : u.marks)
+                    EXPECT_TRUE(pages[on.front()].contains(mark)) << mark.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(ReportEngineTest, ListRowsStayWholeOnAPageUnlessTallerThanOne)
+{
+    // A list whose rows grow with their remark, as an inventory row would; each row's
+    // first and last line tell the page it begins and ends on.
+    engine.setLayout(parseLayout(QByteArrayLiteral(
+        "<reports><report name='Liste' margins='15,12,15,10' font='DejaVu Sans' font-size='9'>"
+        "<page-header height='10'><text x='0' y='0' w='100' h='6'>Liste</text></page-header>"
+        "<detail connection='rvDsetPruefschritte' height='12'>"
+        "<text x='0' y='0' w='60' h='2'>Anfang {PRUEFLING_NUMMER}</text>"
+        "<text x='0' y='4.5' w='170' h='4.5' grow='true'>{BEMERKUNG}</text>"
+        "<text x='0' y='9' w='60' h='3'>Ende {PRUEFLING_NUMMER}</text>"
+        "<line x1='0' y1='12' x2='170' y2='12'/>"
+        "</detail>"
+        "<page-footer height='8'><text x='0' y='2' w='100' h='5'>Seite {page} von {pages}</text></page-footer>"
+        "</report></reports>"), QStringLiteral("liste.rav")));
+    // item 2's remark: short, nearly a page (it moves to the next page whole), more than a page
+    for (int length : {0, 2000, 9000}) {
+        SCOPED_TRACE(length);
+        if (length > 0)
+            setLongRemark(length);
+        ds::DataSet& rows = *dm->dsetReportGesamt;
+        rows.close();
+        rows.setFiltered(false);
+        rows.setParam(0, fb::Value(3));
+        rows.open();
+        ASSERT_TRUE(engine.selectReport(QStringLiteral("Liste")));
+        engine.setOrientation(QPageLayout::Portrait);
+        PageStream s;
+        engine.generate(s);
+        const QStringList pages = reportfixture::pdfPageTexts(save(s));
+        ASSERT_GE(pages.size(), 2);
+        std::map<int, QList<int>> begins, ends; // item number: pages
+        const QRegularExpression mark(QStringLiteral("^(Anfang|Ende) (\\d+)$"), QRegularExpression::MultilineOption);
+        for (int p = 0; p < pages.size(); ++p)
+            for (auto it = mark.globalMatch(pages[p]); it.hasNext();) {
+                const auto m = it.next();
+                (m.captured(1) == QLatin1String("Anfang") ? begins : ends)[m.captured(2).toInt()] << p + 1;
+            }
+        for (int n = 1; n <= 30; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_EQ(begins[n].size(), 1);
+            ASSERT_EQ(ends[n].size(), 1);
+            if (n == 2 && length == 9000)
+                EXPECT_GT(ends[n].front(), begins[n].front());
+            else
+                EXPECT_EQ(ends[n].front(), begins[n].front());
+        }
+    }
+}
+
+TEST_F(ReportEngineTest, RemarkTallerThanAPageGoesOnWithItsFrameOpenAtTheCut)
+{
+    const QString remark = setLongRemark(9000);
+    const QString pdf = save(run(3, 0));
+    const QStringList all = reportfixture::pdfPageTexts(pdf);
+    QList<int> pages; // 1-based, those of protocol 2-3
+    for (int i = 0; i < all.size(); ++i)
+        if (reportfixture::reportNumbers(all[i], 3).value(0) == QLatin1String("2-3"))
+            pages << i + 1;
+    ASSERT_GE(pages.size(), 3);
+    // all of it, in order
+    QString text;
+    for (int page : pages)
+        text += all[page - 1];
+    const QString flat = text.simplified();
+    qsizetype at = 0;
+    for (const QString& word : remark.simplified().split(QLatin1Char(' '))) {
+        at = flat.indexOf(word, at);
+        ASSERT_GE(at, 0) << word.toStdString();
+        at += word.size();
+    }
+    // The frame (175 mm wide from the left margin at 20 mm) is open where a page ends and
+    // where the next one goes on; it is closed only below the remark's last line. The body
+    // of a page lies between the header's rule (27 mm) and the footer (275 mm).
+    const double dpi = 200, left = 20, right = 195, bodyTop = 28.5, bodyEnd = 274.5;
+    const QString lastWords = QStringLiteral("Ende des Befunds");
+    for (int n = 0; n < pages.size(); ++n) {
+        const int page = pages[n];
+        SCOPED_TRACE(page);
+        const QImage image(reportfixture::pdfPagePng(pdf, page, int(dpi), testenv::freshPath(QStringLiteral("seite"))));
+        ASSERT_FALSE(image.isNull());
+        const bool first = n == 0, last = all[page - 1].contains(lastWords);
+        // on the first page the frame begins below the remark's title (12 + 17 + 196.5 mm)
+        const double from = first ? 29 + 196.5 + 0.5 : bodyTop;
+        const std::vector<double> rules = reportfixture::horizontalRules(image, dpi, left + 1, right - 1, from, bodyEnd);
+        EXPECT_EQ(rules.size(), last ? 1u : 0u) << (rules.empty() ? -1 : rules.front());
+        if (last)
+            break;
+        // and its sides run to the cut, and on from the top of the next page
+        EXPECT_GT(reportfixture::verticalRuleShare(image, dpi, left, from, 265), 0.98);
+        EXPECT_GT(reportfixture::verticalRuleShare(image, dpi, right, from, 265), 0.98);
+        if (!first) {
+            EXPECT_GT(reportfixture::verticalRuleShare(image, dpi, left, 29, 31), 0.98);
+        }
+    }
 }
 
 TEST_F(ReportEngineTest, LongDescriptionWrapsInTheProtocol)
@@ -400,6 +550,9 @@ TEST(ReportLayout, BrokenFilesNameTheFileAndLine)
         {"<reports>\n<report name='A'>\n<detail height='400' connection='c'>\n</detail>\n</report></reports>", 5, "höher als der Platz"},
         {"<reports>\n<report name='A'/>\n<report name='A'/>\n</reports>", 3, "doppelt"},
         {"<layout/>", 1, "<reports>"},
+        {"<reports>\n<report name='A'>\n<page-header height='5'>\n<block/>\n</page-header></report></reports>", 4, "<block> gilt nur im Bereich <detail>"},
+        {"<reports>\n<report name='A'>\n<detail height='5' connection='c'>\n<block>\n<block/>\n</block></detail></report></reports>", 5, "keinen weiteren <block>"},
+        {"<reports>\n<report name='A'>\n<detail height='5' connection='c'>\n<block>\n</block></detail></report></reports>", 5, "<block> ist leer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);

@@ -359,6 +359,11 @@ public:
         };
         Rows rows(*this, move);
         anyRows = rows.start();
+        // what a page holds below its header, column titles and repeated group headers:
+        // a block of a row no taller than that is never cut
+        double pageRoom = bottom - top - r.pageHeader.height - (anyRows ? r.columnHeader.height : 0);
+        for (const Band& g : r.groupHeaders)
+            pageRoom -= g.repeat ? g.height : 0;
         startPage();
         if (!anyRows)
             paintBand(p, r.noData, y, page);
@@ -403,7 +408,7 @@ public:
                     keepFooter();
                     break;
                 }
-                double cut = cutBefore(placed, from, from + room);
+                double cut = cutBefore(placed, from, from + room, pageRoom);
                 if (cut <= from + kEps && y > bodyTop + kEps) {
                     // nothing of it fits below what is already on the page
                     endPage();
@@ -552,12 +557,20 @@ private:
     }
 
     // Where to end the part of a row that begins at `from` when the page ends at `limit`:
-    // not inside a line of a growing text nor through a text or picture.
-    double cutBefore(const Placement& pl, double from, double limit) const
+    // not inside a line of a growing text nor through a text or picture, and above a
+    // block that would fit on a page of its own (`pageRoom` high).
+    double cutBefore(const Placement& pl, double from, double limit, double pageRoom) const
     {
         double cut = limit;
         for (bool moved = true; moved;) {
             moved = false;
+            for (const Band::Block& b : m_report.detail.blocks) {
+                const double top = pl.at(b.top), bottom = pl.at(b.bottom);
+                if (top > from + kEps && top < cut - kEps && bottom > cut + kEps && bottom - top <= pageRoom + kEps) {
+                    cut = top;
+                    moved = true;
+                }
+            }
             for (const Item& it : m_report.detail.items) {
                 if (it.kind == Item::Line || it.kind == Item::Box)
                     continue;
@@ -615,19 +628,34 @@ private:
             }
             case Item::Box: {
                 // a box around a growing text grows with it, and is cut with it
-                const double top = std::max(at(it.rect.top()), from), bottom = std::min(at(it.rect.bottom()), to);
+                const double boxTop = at(it.rect.top()), boxBottom = at(it.rect.bottom());
+                const double top = std::max(boxTop, from), bottom = std::min(boxBottom, to);
                 if (bottom <= top + kEps)
                     continue;
+                const QRectF rect(origin + QPointF(it.rect.left(), top) * k, QSizeF(it.rect.width(), bottom - top) * k);
+                // cut by a page break, the frame stays open there: the box goes on
+                const bool openTop = boxTop < from - kEps, openBottom = boxBottom > to + kEps;
+                QPen pen(Qt::NoPen);
                 if (it.penWidth > 0) {
-                    QPen pen(it.color, it.penWidth * k);
+                    pen = QPen(it.color, it.penWidth * k);
                     pen.setJoinStyle(Qt::MiterJoin);
-                    p->setPen(pen);
-                } else {
-                    p->setPen(Qt::NoPen);
+                    pen.setCapStyle(Qt::FlatCap);
                 }
+                p->setPen(openTop || openBottom ? QPen(Qt::NoPen) : pen);
                 p->setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush());
-                p->drawRect(QRectF(origin + QPointF(it.rect.left(), top) * k, QSizeF(it.rect.width(), bottom - top) * k));
+                p->drawRect(rect);
                 p->setBrush(QBrush());
+                if (it.penWidth > 0 && (openTop || openBottom)) {
+                    p->setPen(pen);
+                    if (openTop && openBottom) {
+                        p->drawLine(rect.topLeft(), rect.bottomLeft());
+                        p->drawLine(rect.topRight(), rect.bottomRight());
+                    } else if (openBottom) {
+                        p->drawPolyline(QPolygonF{rect.bottomLeft(), rect.topLeft(), rect.topRight(), rect.bottomRight()});
+                    } else {
+                        p->drawPolyline(QPolygonF{rect.topLeft(), rect.bottomLeft(), rect.bottomRight(), rect.topRight()});
+                    }
+                }
                 break;
             }
             case Item::Image: {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <limits>
 
 namespace report {
 
@@ -188,10 +190,44 @@ private:
             band.connection = attr("connection");
         }
         while (m_xml.readNextStartElement()) {
-            band.items.push_back(readItem());
-            if (band.items.back().grow && !isDetail)
-                failAt(band.items.back().sourceLine, QStringLiteral("„grow“ gilt nur im Bereich <detail>."));
+            if (m_xml.name() == QLatin1String("block")) {
+                if (!isDetail)
+                    fail(QStringLiteral("<block> gilt nur im Bereich <detail>."));
+                readBlock(band);
+                continue;
+            }
+            readBandItem(band, isDetail);
         }
+    }
+
+    void readBandItem(Band& band, bool isDetail)
+    {
+        band.items.push_back(readItem());
+        if (band.items.back().grow && !isDetail)
+            failAt(band.items.back().sourceLine, QStringLiteral("„grow“ gilt nur im Bereich <detail>."));
+    }
+
+    // The items of a <block>, which keeps them on one page; it spans from its topmost to
+    // its lowest item.
+    void readBlock(Band& band)
+    {
+        const size_t first = band.items.size();
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() == QLatin1String("block"))
+                fail(QStringLiteral("<block> kann keinen weiteren <block> enthalten."));
+            readBandItem(band, true);
+        }
+        if (band.items.size() == first)
+            fail(QStringLiteral("<block> ist leer."));
+        Band::Block b{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+        for (size_t i = first; i < band.items.size(); ++i) {
+            const Item& it = band.items[i];
+            const double top = it.kind == Item::Line ? std::min(it.line.y1(), it.line.y2()) : it.rect.top();
+            const double bottom = it.kind == Item::Line ? std::max(it.line.y1(), it.line.y2()) : it.rect.bottom();
+            b.top = std::min(b.top, top);
+            b.bottom = std::max(b.bottom, bottom);
+        }
+        band.blocks.push_back(b);
     }
 
     Item readItem()

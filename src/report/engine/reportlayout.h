@@ -85,6 +85,14 @@ struct Band {
     QString groupField;
     bool repeat = false;
     std::vector<Item> items;
+    // Detail only: parts of the band kept on one page (a table, a signature): a page break
+    // goes above such a part, not through it, unless the part alone is taller than a page.
+    // Top and bottom in the band, as laid out.
+    struct Block {
+        double top = 0;
+        double bottom = 0;
+    };
+    std::vector<Block> blocks;
 };
 
 struct Report {
