@@ -9,13 +9,13 @@
 #include "report/engine/reportengine.h"
 #include "report/pageoutput.h"
 #include "report/tpreviewext.h"
+#include "ui/controls/dateedit.h"
 #include "ui/controls/errorbox.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCollator>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -247,10 +247,8 @@ TfrmFaelligkeiten::TfrmFaelligkeiten(QWidget* parent) : QDialog(parent)
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* lBis = new QLabel(QStringLiteral("&Fällig bis"), this);
-    dtBis = new QDateEdit(this);
+    dtBis = new TDateEdit(this);
     dtBis->setObjectName(QStringLiteral("dtBis"));
-    dtBis->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    dtBis->setCalendarPopup(true);
     dtBis->setDate(TFaelligkeiten::defaultBis(Clock::today()));
     lBis->setBuddy(dtBis);
     auto* lKunde = new QLabel(QStringLiteral("&Kunde"), this);
@@ -374,6 +372,13 @@ bool TfrmFaelligkeiten::refresh()
     if (!frmDM || !frmDM->Database.isOpen()) {
         m_list->close();
         m_model->reload();
+        return false;
+    }
+    // a date still being typed counts, or the list would not be what the field shows
+    QString error;
+    if (!dtBis->takeTypedText(&error)) {
+        dialogs().message(this, error, QString(), IDialogs::Warning);
+        dtBis->setFocus(Qt::OtherFocusReason);
         return false;
     }
     TFaelligkeiten::Filter f;

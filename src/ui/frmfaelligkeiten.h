@@ -14,10 +14,10 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableView;
+class TDateEdit;
 namespace report {
 struct PageStream;
 }
@@ -59,7 +59,7 @@ public:
     explicit TfrmFaelligkeiten(QWidget* parent = nullptr);
     ~TfrmFaelligkeiten() override;
 
-    QDateEdit* dtBis;
+    TDateEdit* dtBis;
     QComboBox* cbKunde;
     QCheckBox* chkInaktive;
     QPushButton* btnAktualisieren;

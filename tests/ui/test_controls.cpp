@@ -2,6 +2,7 @@
 #include "common/test_env.h"
 #include "data/dataset/dataset.h"
 #include "db/fb/fbapi.h"
+#include "ui/controls/dateedit.h"
 #include "ui/controls/dbcontrols.h"
 #include "ui/controls/dbdatetimepicker.h"
 #include "ui/controls/dbgrid.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -676,6 +678,187 @@ TEST_F(ControlsTest, PickerWritesWhenLeftAndKeepsTheFocusOnError)
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Das Datum liegt zu weit in der Zukunft.")});
     EXPECT_TRUE(picker->hasFocus());
     EXPECT_EQ(fld("WHEN_").asDateTime(), fb::wallClock(QDate(2024, 4, 1), QTime(10, 30)));
+}
+
+// ------------------------------------------------------------------ typed dates
+
+enum class Reach { Tab, CtrlA, EndAndBackspaces };
+enum class Leave { Tab, Enter };
+
+struct TypedDate {
+    const char* shown; // the field's date before
+    Reach reach;
+    const char* keys;
+    Leave leave;
+    const char* expected; // the field's date after
+    const char* message;  // "" for none
+};
+
+// A whole typed date is that date, whatever the field showed; a text that is no date gets
+// a German message, keeps the focus and changes nothing.
+TEST_F(ControlsTest, TypedDateIsWhatWasTypedOrAMessage)
+{
+    const char* const kein = "„1.3.202“ ist kein Datum. Bitte das Datum als TT.MM.JJJJ eingeben, zum Beispiel 31.12.2027.";
+    const TypedDate cases[] = {
+        // a day the month shown does not have
+        {"30.11.2026", Reach::Tab, "31.12.2027", Leave::Tab, "31.12.2027", ""},
+        {"31.07.2025", Reach::Tab, "31.12.2027", Leave::Enter, "31.12.2027", ""},
+        {"15.02.2025", Reach::Tab, "31.01.2027", Leave::Tab, "31.01.2027", ""},
+        // after Ctrl+A every digit counts
+        {"31.07.2025", Reach::CtrlA, "15.06.2027", Leave::Tab, "15.06.2027", ""},
+        {"30.06.2026", Reach::CtrlA, "15.06.2027", Leave::Enter, "15.06.2027", ""},
+        {"15.02.2025", Reach::EndAndBackspaces, "29.02.2028", Leave::Enter, "29.02.2028", ""},
+        // short forms
+        {"15.02.2025", Reach::Tab, "1.3.2027", Leave::Tab, "01.03.2027", ""},
+        {"15.02.2025", Reach::Tab, "1.3.27", Leave::Tab, "01.03.2027", ""},
+        {"15.02.2025", Reach::Tab, "31122027", Leave::Tab, "31.12.2027", ""},
+        {"15.02.2025", Reach::Tab, "311227", Leave::Enter, "31.12.2027", ""},
+        {"15.02.2025", Reach::Tab, "1.3.", Leave::Tab, "01.03.2025", ""},
+        {"15.02.2025", Reach::Tab, "24/12/2026", Leave::Tab, "24.12.2026", ""},
+        // no such day: the date stays, the text waits for correcting
+        {"15.02.2025", Reach::Tab, "31.02.2027", Leave::Tab, "15.02.2025", "Den 31.02.2027 gibt es nicht: der Februar 2027 hat 28 Tage."},
+        {"15.02.2025", Reach::CtrlA, "29.02.2027", Leave::Enter, "15.02.2025", "Den 29.02.2027 gibt es nicht: der Februar 2027 hat 28 Tage."},
+        {"15.02.2025", Reach::Tab, "31.4.2027", Leave::Tab, "15.02.2025", "Den 31.04.2027 gibt es nicht: der April 2027 hat 30 Tage."},
+        {"15.02.2025", Reach::Tab, "15.13.2027", Leave::Enter, "15.02.2025", "Den 15.13.2027 gibt es nicht: ein Jahr hat die Monate 1 bis 12."},
+        {"15.02.2025", Reach::Tab, "00.05.2027", Leave::Tab, "15.02.2025", "Den 00.05.2027 gibt es nicht: ein Monat beginnt mit dem Ersten."},
+        {"15.02.2025", Reach::Tab, "1.3.202", Leave::Tab, "15.02.2025", kein},
+        {"15.02.2025", Reach::EndAndBackspaces, "", Leave::Enter, "15.02.2025",
+         "Bitte das Datum als TT.MM.JJJJ eingeben, zum Beispiel 31.12.2027."},
+        // letters are not taken at all
+        {"15.02.2025", Reach::Tab, "x", Leave::Tab, "15.02.2025", ""},
+    };
+    for (const TypedDate& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " over " + c.shown);
+        dialogs.clear();
+        QWidget w;
+        auto* before = new QLineEdit(&w);
+        auto* edit = new TDateEdit(&w);
+        auto* after = new QLineEdit(&w);
+        auto* lay = new QVBoxLayout(&w);
+        for (QWidget* x : {static_cast<QWidget*>(before), static_cast<QWidget*>(edit), static_cast<QWidget*>(after)})
+            lay->addWidget(x);
+        const QDate shown = QDate::fromString(QString::fromLatin1(c.shown), QStringLiteral("dd.MM.yyyy"));
+        edit->setDate(shown);
+        showActive(w);
+        QSignalSpy changed(edit, &QDateTimeEdit::dateChanged);
+        QSignalSpy finished(edit, &QAbstractSpinBox::editingFinished);
+
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_TRUE(edit->hasFocus());
+        if (c.reach == Reach::CtrlA) {
+            QTest::keyClick(edit, Qt::Key_Home);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        } else if (c.reach == Reach::EndAndBackspaces) {
+            QTest::keyClick(edit, Qt::Key_End);
+            for (int i = 0; i < 10; ++i)
+                QTest::keyClick(edit, Qt::Key_Backspace);
+        }
+        QTest::keyClicks(edit, c.keys);
+        QTest::keyClick(edit, c.leave == Leave::Tab ? Qt::Key_Tab : Qt::Key_Return);
+        QApplication::processEvents();
+
+        const QString message = QString::fromUtf8(c.message);
+        EXPECT_EQ(edit->date().toString(QStringLiteral("dd.MM.yyyy")), QString::fromLatin1(c.expected));
+        EXPECT_EQ(changed.count(), edit->date() != shown ? 1 : 0);
+        EXPECT_EQ(dialogs.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty()) {
+            EXPECT_TRUE(edit->hasFocus());
+            EXPECT_EQ(edit->text(), QString::fromLatin1(c.keys));
+            EXPECT_TRUE(edit->hasTypedText());
+            EXPECT_EQ(finished.count(), 0);
+        } else {
+            EXPECT_EQ(edit->text(), QString::fromLatin1(c.expected));
+            EXPECT_EQ(edit->hasFocus(), c.leave == Leave::Enter);
+        }
+    }
+}
+
+TEST_F(ControlsTest, TypedDateStepsWithTheArrowKeysAndIgnoresTheWheel)
+{
+    QWidget w;
+    auto* edit = new TDateEdit(&w);
+    auto* lay = new QVBoxLayout(&w);
+    lay->addWidget(edit);
+    edit->setDate(QDate(2025, 2, 15));
+    showActive(w);
+    // the window opens with the field focused and all of it chosen
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, "15.06.2027");
+    // the wheel does not throw a typed text away
+    QWheelEvent wheel(QPointF(5, 5), edit->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(edit, &wheel);
+    EXPECT_EQ(edit->text(), QStringLiteral("15.06.2027"));
+    // the typed date first, then the part under the cursor: the year at the end, the day at the start
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->date(), QDate(2028, 6, 15));
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->date(), QDate(2028, 6, 14));
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->date(), QDate(2028, 7, 14));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// Typing starts editing the record as in every field of the master windows; a typed text
+// that is no date stops the post with the reason and leaves the record as it was.
+TEST_F(ControlsTest, PickerTypedDateStartsEditingAndGoesInWithThePost)
+{
+    dset->open();
+    QWidget w;
+    auto* picker = new TDBDateTimePicker(&w);
+    auto* other = new QLineEdit(&w);
+    auto* lay = new QVBoxLayout(&w);
+    lay->addWidget(picker);
+    lay->addWidget(other);
+    picker->setDataSource(src.get());
+    picker->setDataField(QStringLiteral("WHEN_"));
+    showActive(w);
+
+    other->setFocus();
+    picker->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(picker, "31.12.2027");
+    EXPECT_EQ(dset->state(), State::Edit);
+    EXPECT_EQ(picker->text(), QStringLiteral("31.12.2027"));
+    ctl::commitPendingInput(dset.get());
+    dset->post();
+    EXPECT_EQ(committed(QStringLiteral("SELECT WHEN_ FROM T WHERE ID = 1")).toDateTime(), fb::wallClock(QDate(2027, 12, 31), QTime(10, 30)));
+
+    other->setFocus();
+    picker->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(picker, "31.02.2027");
+    try {
+        ctl::commitPendingInput(dset.get());
+        ADD_FAILURE() << "no error";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Den 31.02.2027 gibt es nicht: der Februar 2027 hat 28 Tage."));
+    }
+    EXPECT_EQ(dset->state(), State::Edit);
+    EXPECT_EQ(picker->text(), QStringLiteral("31.02.2027"));
+    // leaving shows the reason once and brings the focus back
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Den 31.02.2027 gibt es nicht: der Februar 2027 hat 28 Tage.")});
+    EXPECT_TRUE(picker->hasFocus());
+    dset->cancel();
+    EXPECT_EQ(picker->text(), QStringLiteral("31.12.2027"));
+    EXPECT_EQ(committed(QStringLiteral("SELECT WHEN_ FROM T WHERE ID = 1")).toDateTime(), fb::wallClock(QDate(2027, 12, 31), QTime(10, 30)));
+
+    // a data set that cannot be edited takes no keys
+    auto ro = makeSet(QStringLiteral("ro"), false);
+    DataSource roSrc(ro.get());
+    ro->open();
+    picker->setDataSource(&roSrc);
+    other->setFocus();
+    picker->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(picker, "01.01.2030");
+    EXPECT_EQ(picker->text(), QStringLiteral("31.12.2027"));
+    EXPECT_FALSE(picker->hasTypedText());
+    picker->setDataSource(nullptr);
 }
 
 // ------------------------------------------------------------------ grid

@@ -291,6 +291,40 @@ TEST_F(MasterWindows, NewInspectionShowsAndStoresTodayAndTwelveMonthsLater)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+// "Datum" takes typing like every field of the window: the first key starts editing without
+// "Änd&ern", "&Sichern" stores the date typed, and a date that does not exist is refused
+// with the reason while the record stays in editing.
+TEST_F(MasterWindows, TypedInspectionDateIsStored)
+{
+    TfrmMain* w = start();
+    w->Prfungen1->trigger();
+    pruefungen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pruefungen));
+    ASSERT_EQ(dm->dsetPruefungen2->fieldByName(QStringLiteral("ID")).asInteger(), 100);
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM PRUEFUNGEN WHERE ID = 100 AND DATUM = '%1'");
+
+    pruefungen->editBezeichnung->setFocus();
+    QTest::keyClick(pruefungen->editBezeichnung, Qt::Key_Tab);
+    ASSERT_EQ(pruefungen->focusWidget(), pruefungen->pickerDatum);
+    QTest::keyClicks(pruefungen->pickerDatum, "31.12.2027");
+    EXPECT_EQ(dm->dsetPruefungen2->state(), ds::State::Edit);
+    pruefungen->DBNavButton3->click();
+    EXPECT_EQ(dm->dsetPruefungen2->state(), ds::State::Browse);
+    EXPECT_EQ(count(path, stored.arg(QStringLiteral("2027-12-31 00:00"))), 1);
+    EXPECT_EQ(pruefungen->pickerDatum->text(), QStringLiteral("31.12.2027"));
+
+    pruefungen->pickerDatum->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClick(pruefungen->pickerDatum, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(pruefungen->pickerDatum, "31.02.2028");
+    pruefungen->DBNavButton3->click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Den 31.02.2028 gibt es nicht: der Februar 2028 hat 29 Tage.")});
+    EXPECT_EQ(dm->dsetPruefungen2->state(), ds::State::Edit);
+    EXPECT_EQ(pruefungen->pickerDatum->text(), QStringLiteral("31.02.2028"));
+    EXPECT_EQ(count(path, stored.arg(QStringLiteral("2027-12-31 00:00"))), 1);
+    pruefungen->DBNavButton5->click();
+    EXPECT_EQ(pruefungen->pickerDatum->text(), QStringLiteral("31.12.2027"));
+}
+
 TEST_F(MasterWindows, ClosingWhileEditingAsks)
 {
     struct Case {

@@ -12,7 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateEdit>
+#include "ui/controls/dateedit.h"
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -149,6 +149,43 @@ TEST_F(Faelligkeiten, FiltersByCustomer)
     f->dtBis->setDate(QDate(2024, 1, 1));
     f->btnAktualisieren->click();
     EXPECT_EQ(ids(f), QList<int>({1004, 1003}));
+}
+
+// "Fällig bis" is the date typed, whatever day the field showed; Enter reads the list
+// again, a date that does not exist says so and leaves the list as it was.
+TEST_F(Faelligkeiten, TypedDateIsTheListsDate)
+{
+    TfrmFaelligkeiten* f = open();
+    ASSERT_NE(f, nullptr);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    const struct {
+        const char* keys;
+        QDate bis;
+        QList<int> ids;
+        const char* message;
+    } cases[] = {
+        {"30.09.2025", QDate(2025, 9, 30), {2000, 1004, 1003, 1001, 1100, 1000}, ""},
+        // a day the month shown (September) does not have
+        {"31.12.2027", QDate(2027, 12, 31), {2000, 1004, 1003, 1001, 1100, 1000, 1002}, ""},
+        {"1.1.24", QDate(2024, 1, 1), {2000, 1004, 1003}, ""},
+        {"31.06.2025", QDate(2024, 1, 1), {2000, 1004, 1003}, "Den 31.06.2025 gibt es nicht: der Juni 2025 hat 30 Tage."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        dialogs.clear();
+        f->dtBis->setFocus(Qt::ShortcutFocusReason);
+        QTest::keyClicks(f->dtBis, c.keys);
+        QTest::keyClick(f->dtBis, Qt::Key_Return);
+        EXPECT_EQ(f->dtBis->date(), c.bis);
+        EXPECT_EQ(ids(f), c.ids);
+        EXPECT_EQ(dialogs.messages(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+    }
+    // the button reads a typed date too
+    QTest::keyClick(f->dtBis, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f->dtBis, "30.09.2025");
+    f->btnAktualisieren->click();
+    EXPECT_EQ(ids(f), QList<int>({2000, 1004, 1003, 1001, 1100, 1000}));
 }
 
 // Double click and Enter choose customer, object and item in the main window.

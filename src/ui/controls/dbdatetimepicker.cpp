@@ -1,17 +1,15 @@
 #include "ui/controls/dbdatetimepicker.h"
 
 #include "app/core/clock.h"
+#include "data/dataset/errors.h"
 #include "db/fb/value.h"
 
 #include <QFocusEvent>
-#include <QWheelEvent>
 
-TDBDateTimePicker::TDBDateTimePicker(QWidget* parent) : QDateTimeEdit(parent), FieldBinding(this)
+TDBDateTimePicker::TDBDateTimePicker(QWidget* parent) : TDateEdit(parent), FieldBinding(this)
 {
     // field values are wall-clock times: no zone may shift them
     setTimeSpec(Qt::UTC);
-    setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     showValue(fb::wallClock(Clock::today()));
     m_link.onDataChange = [this] { readFromField(); };
     m_link.onUpdateData = [this] { writeToField(); };
@@ -53,8 +51,21 @@ void TDBDateTimePicker::readFromField()
 
 void TDBDateTimePicker::writeToField()
 {
-    if (ds::Field* f = field())
-        f->setAsDateTime(QDateTimeEdit::dateTime());
+    ds::Field* f = field();
+    if (!f)
+        return;
+    QString error;
+    if (!takeTypedText(&error))
+        throw ds::DataError(error);
+    f->setAsDateTime(QDateTimeEdit::dateTime());
+}
+
+bool TDBDateTimePicker::beginTyping()
+{
+    if (!beginInput(this))
+        return false;
+    m_link.setModified();
+    return true;
 }
 
 void TDBDateTimePicker::Change()
@@ -70,17 +81,17 @@ void TDBDateTimePicker::Change()
     m_link.setModified();
 }
 
-void TDBDateTimePicker::wheelEvent(QWheelEvent* e)
-{
-    // scrolling over a window must not change records in passing
-    if (hasFocus())
-        QDateTimeEdit::wheelEvent(e);
-    else
-        e->ignore();
-}
-
 void TDBDateTimePicker::focusOutEvent(QFocusEvent* e)
 {
-    QDateTimeEdit::focusOutEvent(e);
+    if (hasTypedText()) {
+        // the typed date goes into the record; a text that is no date stays for
+        // correcting, with the focus and the reason shown
+        ctl::commitOnLeave(this, m_link, e->reason());
+        if (hasTypedText()) {
+            leaveKeepingText(e);
+            return;
+        }
+    }
+    TDateEdit::focusOutEvent(e);
     ctl::commitOnLeave(this, m_link, e->reason());
 }

@@ -1,10 +1,9 @@
 #pragma once
 // A date picker (date edit with a drop-down calendar) bound to one date/time field.
+#include "ui/controls/dateedit.h"
 #include "ui/controls/fielddatalink.h"
 
-#include <QDateTimeEdit>
-
-class TDBDateTimePicker : public QDateTimeEdit, public ctl::FieldBinding {
+class TDBDateTimePicker : public TDateEdit, public ctl::FieldBinding {
     Q_OBJECT
 public:
     explicit TDBDateTimePicker(QWidget* parent = nullptr);
@@ -21,7 +20,8 @@ public:
     // Shows the field: its date and time, or for an empty field the date shown so far at
     // midnight (the field stays empty).
     void readFromField();
-    // Writes the picker's date and time into the field.
+    // Writes the picker's date and time into the field, a typed date first taken as the
+    // picker's; raises with the German reason when the typed text is no date.
     void writeToField();
 
 signals:
@@ -29,8 +29,9 @@ signals:
     void changed();
 
 protected:
+    // The first key typed starts editing the record, as in every field of the window.
+    bool beginTyping() override;
     void focusOutEvent(QFocusEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void showValue(const QDateTime& dt);
