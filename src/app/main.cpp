@@ -71,6 +71,7 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     installGermanQtTranslations(app);
     initAppResources();
+    setDesktopIdentity();
 
     QtDialogs qtDialogs;
     setDialogs(&qtDialogs);

@@ -1,9 +1,12 @@
+#include "app/gui/appresources.h"
 #include "app/gui/helpfile.h"
 #include "common/test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
@@ -86,6 +89,16 @@ TEST(HelpFile, ApplicationIconIsAValidSvg)
     QSvgRenderer icon(QStringLiteral(OHMVISTA_ICON));
     EXPECT_TRUE(icon.isValid());
     EXPECT_EQ(icon.defaultSize(), QSize(128, 128));
+}
+
+// Docks and task bars find the program's icon through the windows and its desktop entry.
+TEST(HelpFile, WindowsCarryTheIconAndTheDesktopEntrysName)
+{
+    setDesktopIdentity();
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("de.morlex.ohmvista"));
+    const QIcon icon = QGuiApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_FALSE(icon.pixmap(QSize(48, 48)).isNull());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/gui/appresources.h"
 
+#include <QGuiApplication>
+#include <QIcon>
 #include <QtGlobal>
 
 void initAppResources()
@@ -9,4 +11,13 @@ void initAppResources()
         return true;
     }();
     Q_UNUSED(done);
+}
+
+void setDesktopIdentity()
+{
+    initAppResources();
+    const QString id = QStringLiteral("de.morlex.ohmvista");
+    QGuiApplication::setDesktopFileName(id);
+    // the installed theme icon where there is one, else the same picture built in
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(id, QIcon(QStringLiteral(":/de.morlex.ohmvista.svg"))));
 }

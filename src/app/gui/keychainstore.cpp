@@ -39,10 +39,19 @@ bool KeychainPasswordStore::write(const QString& key, const QString& password, Q
     runJob(job);
     if (job.error() == QKeychain::NoError)
         return true;
-    if (error)
-        *error = job.error() == QKeychain::NoBackendAvailable
-            ? QStringLiteral("Es ist kein Schlüsselbund (Secret Service oder KWallet) verfügbar.")
-            : QStringLiteral("Der Schlüsselbund hat das Kennwort nicht angenommen: ") + job.errorString();
+    if (error) {
+        // Without a keyring service the library says only "Unknown error" (OtherError).
+        switch (job.error()) {
+        case QKeychain::AccessDenied:
+        case QKeychain::AccessDeniedByUser:
+            *error = QStringLiteral("Der Schlüsselbund hat das Speichern abgelehnt (er blieb gesperrt oder die Freigabe wurde abgebrochen).");
+            break;
+        default:
+            *error = QStringLiteral("Auf diesem Rechner ist kein Schlüsselbund verfügbar (es läuft kein Dienst wie "
+                                    "GNOME-Schlüsselbund oder KWallet). Das Programm behält das Kennwort, bis es beendet wird.");
+            break;
+        }
+    }
     return false;
 }
 
