@@ -9,6 +9,7 @@
 #include "db/core/firststart.h"
 #include "db/fb/fbapi.h"
 #include "report/engine/batchexport.h"
+#include "report/engine/batchimport.h"
 #include "report/engine/commandline.h"
 #include "ui/frmdlgmaster.h"
 #include "ui/frmmain.h"
@@ -37,6 +38,20 @@ int exportPdf(int argc, char** argv)
     return report::runBatchExport(QGuiApplication::arguments().mid(1), err);
 }
 
+// "--import-measurements": an instrument's file into an inspection, without a window.
+int importMeasurements(int argc, char** argv)
+{
+    fb::ensureEmbeddedEnvironment();
+    QCoreApplication app(argc, argv);
+    keepCNumericLocale();
+    QCoreApplication::setApplicationName(QStringLiteral("Ohmvista"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Morlex"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return report::runBatchImport(QCoreApplication::arguments().mid(1), out, err);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,10 +70,12 @@ int main(int argc, char** argv)
         return 0;
     case report::CommandMode::Unknown:
         QTextStream(stderr) << QStringLiteral("Fehler: Unbekannte Angabe „%1“.\n").arg(offending) << report::batchUsage()
-                            << QStringLiteral("\n       ohmvista --help | --version\n");
+                            << '\n' << report::batchImportUsage() << QStringLiteral("\n       ohmvista --help | --version\n");
         return report::ExitUsage;
     case report::CommandMode::ExportPdf:
         return exportPdf(argc, argv);
+    case report::CommandMode::ImportMeasurements:
+        return importMeasurements(argc, argv);
     case report::CommandMode::Window:
         break;
     }

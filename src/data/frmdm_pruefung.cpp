@@ -1,6 +1,7 @@
 // Test items, limit values and evaluation, measurement records.
 #include "app/core/clock.h"
 #include "app/core/dialogs.h"
+#include "data/bewertung.h"
 #include "data/frmdm.h"
 #include "data/grenzwertlaenge.h"
 #include "db/fb/servererrors.h"
@@ -86,22 +87,7 @@ fb::Decimal grenzwertFuerLaenge(const fb::Value& laenge)
 
 namespace {
 
-// Which limit of an entry judges a value for a protection class.
-enum class Limit { Wert, WertI, WertII, WertIII, Unchanged };
-
-struct Rule {
-    int entry;
-    Limit forClass[4]; // "I", "II", "III", any other text
-    bool minimum;      // passed when value >= limit, else value <= limit
-};
-
-const Rule kSchutzleiter{0, {Limit::Wert, Limit::Wert, Limit::Wert, Limit::Wert}, false};
-const Rule kIsolation{1, {Limit::WertI, Limit::WertII, Limit::WertIII, Limit::Wert}, true};
-const Rule kErsatzableit{2, {Limit::WertI, Limit::WertII, Limit::Wert, Limit::Wert}, false};
-const Rule kDifferenz{3, {Limit::WertI, Limit::WertII, Limit::Unchanged, Limit::Unchanged}, false};
-const Rule kBeruehrung{4, {Limit::Wert, Limit::Wert, Limit::Wert, Limit::Wert}, false};
-
-void judge(TfrmDM& dm, Field& value, const Rule& rule)
+void judge(TfrmDM& dm, Field& value, Messwert m)
 {
     Field& flag = value.dataSet()->fieldByName(value.name() + QStringLiteral("_BESTANDEN"));
     if (value.isNull()) {
@@ -109,27 +95,9 @@ void judge(TfrmDM& dm, Field& value, const Rule& rule)
         return;
     }
     const QString klasse = dm.dsetPrueflinge->fieldByName(QStringLiteral("SCHUTZKLASSE")).asString();
-    const int c = klasse == QLatin1String("I") ? 0 : klasse == QLatin1String("II") ? 1 : klasse == QLatin1String("III") ? 2 : 3;
-    const TRecGrenzwert g = dm.GetGrenzwert(rule.entry);
-    double limit = 0;
-    switch (rule.forClass[c]) {
-    case Limit::Unchanged:
-        return;
-    case Limit::Wert:
-        limit = g.Wert;
-        break;
-    case Limit::WertI:
-        limit = g.Wert_I;
-        break;
-    case Limit::WertII:
-        limit = g.Wert_II;
-        break;
-    case Limit::WertIII:
-        limit = g.Wert_III;
-        break;
-    }
-    const double x = value.asFloat();
-    flag.setAsBoolean(rule.minimum ? x >= limit : x <= limit);
+    const Bewertung b = bewerteMesswert(m, value.asFloat(), klasse, dm.GetGrenzwert(int(m)));
+    if (b.judged)
+        flag.setAsBoolean(b.passed);
 }
 
 } // namespace
@@ -469,41 +437,39 @@ void TfrmDM::dsrcPrueflingeStateChange(DataSource& s)
 
 bool TfrmDM::calcPruefungBestanden(DataSet& d)
 {
-    auto flag = [&d](const char* name) { return d.fieldByName(lit(name)).value(); };
-    const fb::Value sicht = flag("SICHTPRUEFUNG_BESTANDEN");
-    bool passed = !sicht.isNull() && sicht.toBool();
-    for (const char* name : kWertFlags) {
-        const fb::Value v = flag(name);
-        if (!v.isNull())
-            passed = passed && v.toBool();
-    }
-    const fb::Value funktion = flag("FUNKTIONSPRUEFUNG_BESTANDEN");
-    return passed && !funktion.isNull() && funktion.toBool();
+    auto flag = [&d](const char* name) -> std::optional<bool> {
+        const fb::Value v = d.fieldByName(lit(name)).value();
+        return v.isNull() ? std::nullopt : std::optional<bool>(v.toBool());
+    };
+    std::array<std::optional<bool>, kMesswerte> flags;
+    for (int i = 0; i < kMesswerte; ++i)
+        flags[size_t(i)] = flag(kWertFlags[i]);
+    return messungBestanden(flag("SICHTPRUEFUNG_BESTANDEN"), flags, flag("FUNKTIONSPRUEFUNG_BESTANDEN"));
 }
 
 void TfrmDM::dsetPruefschritteSCHUTZLEITWIDERSTANDChange(Field& f)
 {
-    judge(*this, f, kSchutzleiter);
+    judge(*this, f, Messwert::Schutzleiter);
 }
 
 void TfrmDM::dsetPruefschritteISOLATIONSPRUEFUNGChange(Field& f)
 {
-    judge(*this, f, kIsolation);
+    judge(*this, f, Messwert::Isolation);
 }
 
 void TfrmDM::dsetPruefschritteERSATZABLEITSTROMChange(Field& f)
 {
-    judge(*this, f, kErsatzableit);
+    judge(*this, f, Messwert::Ersatzableit);
 }
 
 void TfrmDM::dsetPruefschritteDIFFERENZSTROMChange(Field& f)
 {
-    judge(*this, f, kDifferenz);
+    judge(*this, f, Messwert::Differenz);
 }
 
 void TfrmDM::dsetPruefschritteBERUEHRUNGSTROMChange(Field& f)
 {
-    judge(*this, f, kBeruehrung);
+    judge(*this, f, Messwert::Beruehrung);
 }
 
 // ------------------------------------------------------------------ measurements

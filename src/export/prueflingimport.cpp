@@ -4,6 +4,7 @@
 #include "data/frmdm.h"
 #include "data/grenzwertlaenge.h"
 #include "db/fb/fbapi.h"
+#include "export/cells.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -46,39 +47,6 @@ QString headingKey(const QString& s)
 
 const int kTextWidth[kImportFields] = {50, 0, 50, 80, 80, 10, 0, 0};
 
-QString cellText(const QVariant& v)
-{
-    if (!v.isValid())
-        return QString();
-    if (v.typeId() == QMetaType::LongLong)
-        return QString::number(v.toLongLong());
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (std::floor(d) == d && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QLocale(QLocale::German, QLocale::Germany).toString(d, 'g', 15);
-    }
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    return v.toString().trimmed();
-}
-
-// A decimal number from a cell: a spreadsheet number, or text with a decimal comma or point.
-std::optional<double> cellNumber(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
-        return v.toDouble();
-    QString t = cellText(v);
-    t.remove(QLatin1Char(' '));
-    if (t.contains(QLatin1Char(',')) && t.contains(QLatin1Char('.')))
-        t.remove(QLatin1Char('.')); // 1.234,5
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    if (!re.match(t).hasMatch())
-        return std::nullopt;
-    return t.toDouble();
-}
-
 // The column NUMMER holds 18 digits.
 constexpr qint64 kMaxWhole = 999999999999999999;
 
@@ -105,37 +73,6 @@ std::optional<qint64> cellWhole(const QVariant& v)
     if (!n || *n > kMaxWhole || *n < -kMaxWhole)
         return std::nullopt;
     return n;
-}
-
-// The first control character (NUL, ESC, a line break ...) in a text, if any.
-std::optional<QChar> controlCharacter(const QString& s)
-{
-    for (const QChar c : s)
-        if (c.category() == QChar::Other_Control)
-            return c;
-    return std::nullopt;
-}
-
-// The text with control characters shown as their symbols, for messages.
-QString visible(const QString& s)
-{
-    QString out = s;
-    for (QChar& c : out) {
-        if (c.unicode() < 0x20)
-            c = QChar(char16_t(0x2400 + c.unicode()));
-        else if (c.category() == QChar::Other_Control)
-            c = QChar(0xFFFD);
-    }
-    return out;
-}
-
-bool storableInLatin1(const QString& s)
-{
-    // the database's character set is ISO8859_1: one byte per character
-    for (const QChar c : s)
-        if (c.unicode() > 0xFF)
-            return false;
-    return true;
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "report/engine/batchexport.h"
 
-#include "app/core/dialogs.h"
 #include "data/dataset/query.h"
 #include "data/frmdm.h"
-#include "db/fb/connstring.h"
 #include "data/reportconnections.h"
+#include "report/engine/batchsession.h"
 #include "report/engine/commandline.h"
 #include "report/engine/labels.h"
 #include "report/engine/reportengine.h"
@@ -21,36 +20,6 @@ namespace report {
 namespace {
 
 const QString kExport = QStringLiteral("--export-pdf");
-
-// Collects what the data module would show in message boxes; nobody is there to answer.
-class CollectingDialogs : public IDialogs {
-public:
-    QStringList texts;
-    int message(QObject*, const QString& text, const QString&, Icon, int buttons, int) override
-    {
-        texts << text;
-        return (buttons & Ok) ? Ok : Cancel;
-    }
-    void beep() override {}
-    void exclamation() override {}
-    QString openFile(QObject*, const FileRequest&) override { return QString(); }
-    QString saveFile(QObject*, const FileRequest&) override { return QString(); }
-    QString chooseFolder(QObject*, const QString&, const QString&) override { return QString(); }
-    bool print(QObject*, PrintRequest&) override { return false; }
-    // A server's password is known only from the keyring or ISC_PASSWORD here.
-    bool askLogin(QObject*, LoginRequest& req) override
-    {
-        texts << QStringLiteral("Für den Datenbankserver „%1“ ist kein Kennwort bekannt. Bitte ISC_USER und ISC_PASSWORD "
-                                "setzen oder das Kennwort im Programm mit „Kennwort speichern“ hinterlegen.")
-                     .arg(req.server);
-        return false;
-    }
-};
-
-struct DialogsScope {
-    explicit DialogsScope(IDialogs* d) { setDialogs(d); }
-    ~DialogsScope() { setDialogs(nullptr); }
-};
 
 struct Options {
     QString file;
@@ -218,20 +187,10 @@ int runBatchExport(const QStringList& rawArgs, QTextStream& err)
         }
     }
 
-    CollectingDialogs collected;
-    DialogsScope scope(&collected);
-    TfrmDM dm;
-    if (!o.database.isEmpty())
-        dm.FDBNameOverride = fb::parseDatabaseName(o.database).remote ? o.database : QFileInfo(o.database).absoluteFilePath();
-    const QString dbName = o.database.isEmpty() ? dm.Settings().DBName() : dm.FDBNameOverride;
-    // the upgrade must not write into another program's database
-    dm.FRefuseForeignDatabase = true;
-    const bool connected = dm.Connect();
-    if (!connected && dm.FForeignDatabase)
-        return failWith(ExitDatabase, collected.texts.join(QLatin1Char('\n')));
-    if (!connected)
-        return failWith(ExitDatabase, QStringLiteral("Die Datenbank „%1“ ist nicht erreichbar.\n%2")
-                                          .arg(QDir::toNativeSeparators(dbName), collected.texts.join(QLatin1Char('\n'))));
+    BatchSession session;
+    if (!session.connect(o.database, err))
+        return ExitDatabase;
+    TfrmDM& dm = session.dm();
 
     try {
         ds::Query q(&dm.Database, &dm.Transaction);

@@ -2,6 +2,7 @@
 
 #include "app/core/umisc.h"
 #include "report/engine/batchexport.h"
+#include "report/engine/batchimport.h"
 
 namespace report {
 
@@ -43,6 +44,8 @@ CommandMode commandMode(const QStringList& rawArgs, QString* offending)
         return CommandMode::Version;
     if (isBatchExport(args))
         return CommandMode::ExportPdf;
+    if (isBatchImport(args))
+        return CommandMode::ImportMeasurements;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const QString option = a.section(QLatin1Char('='), 0, 0);
@@ -69,15 +72,17 @@ QString helpText()
 {
     return versionText()
            + QStringLiteral(" – Prüfungen ortsveränderlicher elektrischer Geräte\n\n"
-                            "Ohne Angaben öffnet sich das Programmfenster. Die Exporte laufen ohne Fenster und ohne Anzeige\n"
-                            "und speichern keine Einstellung.\n\n")
-           + batchUsage()
+                            "Ohne Angaben öffnet sich das Programmfenster. Exporte und Import laufen ohne Fenster und ohne\n"
+                            "Anzeige und speichern keine Einstellung.\n\n")
+           + batchUsage() + QLatin1Char('\n') + batchImportUsage()
            + QStringLiteral("\n       ohmvista --help | --version\n\n"
                             "Jede Angabe geht auch in der Form --angabe=WERT.\n"
                             "Ohne --database gilt die im Programm eingestellte Datenbank.\n\n"
                             "Rückgabewerte: 0 fertig, 2 falscher Aufruf, 3 Datenbank nicht erreichbar oder keine\n"
                             "Ohmvista-Datenbank, 4 Prüfung nicht gefunden, 5 Berichtsvorlage fehlt oder fehlerhaft,\n"
-                            "6 Datei nicht gespeichert, 7 Fehler beim Erzeugen, 8 keine Prüflinge für Etiketten.\n");
+                            "6 Datei nicht gespeichert oder nicht lesbar, 7 Fehler beim Erzeugen oder Speichern, 8 keine\n"
+                            "Prüflinge für Etiketten, 9 fehlerhafte Zeilen in der Messwertdatei (ohne --skip-faulty wird\n"
+                            "dann nichts importiert).\n");
 }
 
 } // namespace report

@@ -7,7 +7,7 @@
 
 namespace report {
 
-enum class CommandMode { Window, Help, Version, ExportPdf, Unknown };
+enum class CommandMode { Window, Help, Version, ExportPdf, ImportMeasurements, Unknown };
 
 // "--option=value" as the two arguments "--option" "value"; everything else unchanged.
 QStringList normalizedArgs(const QStringList& args);

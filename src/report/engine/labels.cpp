@@ -16,8 +16,6 @@ namespace report {
 
 namespace {
 
-const QString kPrefix = QStringLiteral("OV-");
-
 // Sheet: 3 columns of 70 mm fill the A4 width; 8 rows of 37 mm leave half a millimetre
 // above and below.
 constexpr double kSheetLabelW = 70, kSheetLabelH = 37;
@@ -31,24 +29,6 @@ struct QrDeleter {
 };
 
 } // namespace
-
-QString labelCode(int itemId)
-{
-    return kPrefix + QString::number(itemId);
-}
-
-std::optional<int> parseLabelCode(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^OV-(\\d{1,10})$"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 id = m.captured(1).toLongLong(&ok);
-    if (!ok || id > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(id);
-}
 
 QImage qrImage(const QString& text)
 {

@@ -3,6 +3,7 @@
 // with the contractor, the item, the test dates and a QR code that finds the item again.
 // Laid out on an A4 sheet of 3 x 8 labels (70 x 37 mm) or one per page of a 62 mm roll,
 // into the same page stream the report window prints and saves.
+#include "data/labelcode.h"
 #include "report/engine/reportengine.h"
 
 #include <QDate>
@@ -14,6 +15,10 @@
 class TfrmDM;
 
 namespace report {
+
+// The label code lives with the data, so the measurement import reads it too.
+using ::labelCode;
+using ::parseLabelCode;
 
 struct LabelItem {
     int id = 0;          // PRUEFLINGE.ID, what the QR code holds
@@ -35,10 +40,6 @@ struct LabelOptions {
     QString inspection;
 };
 
-// The code on a label: "OV-" and the item's ID.
-QString labelCode(int itemId);
-// The item ID of a scanned code ("OV-17", any case, blanks around it); none for other text.
-std::optional<int> parseLabelCode(const QString& text);
 
 // The QR code of a text as a black-and-white image, one pixel per module, without the
 // quiet zone. Null image when the text cannot be encoded.

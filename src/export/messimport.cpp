@@ -1,0 +1,927 @@
+#include "export/messimport.h"
+
+#include "app/core/clock.h"
+#include "app/core/settings.h"
+#include "data/dataset/query.h"
+#include "data/frmdm.h"
+#include "data/grenzwertlaenge.h"
+#include "data/labelcode.h"
+#include "db/fb/fbapi.h"
+#include "db/fb/value.h"
+#include "export/cells.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <cmath>
+#include <map>
+
+namespace exporter {
+
+namespace {
+
+QString lit(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// Headings compared in lower case without blanks, dots, hyphens and the like.
+QString headingKey(const QString& s)
+{
+    QString k = s.toLower();
+    k.remove(QRegularExpression(QStringLiteral("[\\s.\\-_()/:\\[\\]#]")));
+    return k;
+}
+
+struct HeadingRule {
+    MessField field;
+    QStringList exact;  // the whole key
+    QStringList prefix; // the key starts with it
+};
+
+const std::vector<HeadingRule>& headingRules()
+{
+    static const std::vector<HeadingRule> r = {
+        {MessField::Datum, {lit("datum"), lit("date"), lit("prüfdatum"), lit("messdatum")}, {}},
+        {MessField::Uhrzeit, {lit("uhrzeit"), lit("zeit"), lit("time"), lit("prüfzeit"), lit("messzeit")}, {}},
+        {MessField::Pruefling,
+         {lit("id"), lit("identnr"), lit("ident"), lit("identnummer"), lit("nr"), lit("nummer"), lit("prüflingsnr"),
+          lit("prüflingsnummer"), lit("gerätenr"), lit("gerätenummer"), lit("code"), lit("barcode"), lit("etikett")},
+         {lit("inventar")}},
+        {MessField::Bezeichnung, {lit("bezeichnung"), lit("gerät"), lit("geraet"), lit("beschreibung"), lit("betriebsmittel"), lit("name")}, {}},
+        {MessField::Schutzklasse, {lit("schutzklasse"), lit("sk"), lit("klasse")}, {}},
+        {MessField::Sicht, {}, {lit("sicht")}},
+        {MessField::Schutzleiter, {lit("rpe"), lit("rsl"), lit("schutzleiter")}, {lit("schutzleiterwid")}},
+        {MessField::Isolation, {lit("riso")}, {lit("isolation")}},
+        {MessField::Ersatzableit, {lit("ipe"), lit("iea")}, {lit("ersatzableit"), lit("schutzleiterstrom")}},
+        {MessField::Differenz, {lit("idi"), lit("idiff")}, {lit("differenz")}},
+        {MessField::Beruehrung, {lit("ib"), lit("it")}, {lit("berühr"), lit("beruehr")}},
+        {MessField::Funktion, {}, {lit("funktion")}},
+        {MessField::Ergebnis, {lit("ergebnis"), lit("bewertung"), lit("urteil"), lit("result"), lit("gesamtergebnis")}, {}},
+        {MessField::Bemerkung, {lit("bemerkung"), lit("bemerkungen"), lit("kommentar"), lit("notiz")}, {}},
+    };
+    return r;
+}
+
+// Serial number headings name the key only when no other column does.
+const QStringList& serialHeadings()
+{
+    static const QStringList h{lit("seriennr"), lit("seriennummer"), lit("sn"), lit("serialnumber"), lit("serial")};
+    return h;
+}
+
+// A unit in a heading: "RISO [MΩ]", "R-PE (Ohm)", "IEA/mA", "RPE in Ω", "RISO MOhm".
+struct HeadingParts {
+    QString name;
+    QString unit;
+};
+
+HeadingParts splitHeading(const QString& heading)
+{
+    static const QRegularExpression bracket(QStringLiteral("^(.*?)\\s*[\\[(]\\s*([^\\])]*?)\\s*[\\])]\\s*$"));
+    static const QRegularExpression tail(QStringLiteral("^(.*?)\\s*(?:/|\\bin\\b|\\s)\\s*(\\S+)$"));
+    const QString h = heading.trimmed();
+    for (const QRegularExpression* re : {&bracket, &tail}) {
+        const QRegularExpressionMatch m = re->match(h);
+        if (!m.hasMatch())
+            continue;
+        const QString unit = m.captured(2);
+        for (int i = 0; i < kMesswerte; ++i)
+            if (unitExponent(unit, Messwert(i)))
+                return {m.captured(1), unit};
+    }
+    return {h, QString()};
+}
+
+std::optional<MessField> fieldOfHeading(const QString& key)
+{
+    for (const HeadingRule& r : headingRules()) {
+        if (r.exact.contains(key))
+            return r.field;
+        for (const QString& p : r.prefix)
+            if (key.startsWith(p))
+                return r.field;
+    }
+    return std::nullopt;
+}
+
+// The unit spelled the way this program compares it: "Ω" as "Ohm", "µ" as "u".
+QString unitSpelling(QString u)
+{
+    u = u.trimmed();
+    u.replace(QChar(0x03A9), lit("Ohm")).replace(QChar(0x2126), lit("Ohm"));
+    u.replace(QChar(0x00B5), QLatin1Char('u')).replace(QChar(0x03BC), QLatin1Char('u'));
+    return u;
+}
+
+// Stored units: entry 0 in Ohm, 1 in MOhm, 2 to 4 in mA (powers of ten).
+int storedExponent(Messwert m)
+{
+    return m == Messwert::Schutzleiter ? 0 : m == Messwert::Isolation ? 6 : -3;
+}
+
+QString columnLabel(const MessMapping& mapping, MessField f)
+{
+    return mapping[f] < 0 ? messFieldCaption(f) : QStringLiteral("Spalte %1 (%2)").arg(columnName(mapping[f]), messFieldCaption(f));
+}
+
+QDate readDate(const QVariant& v, QTime* time)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime) {
+        *time = v.toDateTime().time();
+        return v.toDateTime().date();
+    }
+    const QString t = cellText(v);
+    static const QRegularExpression re(QStringLiteral("^(\\S+)(?:\\s+(\\d{1,2}:\\d{2}(?::\\d{2})?))?$"));
+    const QRegularExpressionMatch m = re.match(t);
+    if (!m.hasMatch())
+        return QDate();
+    QDate d;
+    for (const char* f : {"dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd", "dd.MM.yy", "d.M.yy", "dd/MM/yyyy"}) {
+        d = QDate::fromString(m.captured(1), lit(f));
+        if (d.isValid()) {
+            if (QByteArray(f).endsWith("yy") && !QByteArray(f).endsWith("yyyy") && d.year() < 2000)
+                d = d.addYears(100); // "01.03.24" is 2024
+            break;
+        }
+    }
+    if (d.isValid() && !m.captured(2).isEmpty()) {
+        const QTime tm = QTime::fromString(m.captured(2), m.captured(2).count(QLatin1Char(':')) == 2 ? lit("H:mm:ss") : lit("H:mm"));
+        if (!tm.isValid())
+            return QDate();
+        *time = tm;
+    }
+    return d;
+}
+
+std::optional<QTime> readTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Double) {
+        // a spreadsheet's time: a fraction of a day
+        const double d = v.toDouble();
+        if (d < 0 || d >= 1)
+            return std::nullopt;
+        return QTime(0, 0).addSecs(int(std::lround(d * 86400)) % 86400);
+    }
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().time();
+    const QString t = cellText(v);
+    for (const char* f : {"H:mm:ss", "H:mm", "H.mm"}) {
+        const QTime tm = QTime::fromString(t, lit(f));
+        if (tm.isValid())
+            return tm;
+    }
+    return std::nullopt;
+}
+
+QString normalKlasse(const QString& s)
+{
+    const QString k = s.trimmed().toUpper();
+    if (k == QLatin1String("1") || k == QLatin1String("SK1") || k == QLatin1String("SKI"))
+        return lit("I");
+    if (k == QLatin1String("2") || k == QLatin1String("SK2") || k == QLatin1String("SKII"))
+        return lit("II");
+    if (k == QLatin1String("3") || k == QLatin1String("SK3") || k == QLatin1String("SKIII"))
+        return lit("III");
+    return k;
+}
+
+QString keyOf(const MessItem& i, MessMatch m)
+{
+    switch (m) {
+    case MessMatch::Nummer:
+        return i.nummer ? QString::number(*i.nummer) : QString();
+    case MessMatch::Code:
+        return labelCode(i.id);
+    case MessMatch::Seriennr:
+        return i.seriennr;
+    }
+    return QString();
+}
+
+QDateTime toSecond(const QDateTime& d)
+{
+    return fb::wallClock(d.date(), QTime(d.time().hour(), d.time().minute(), d.time().second()));
+}
+
+} // namespace
+
+QString messFieldCaption(MessField f)
+{
+    switch (f) {
+    case MessField::Datum:
+        return lit("Datum");
+    case MessField::Uhrzeit:
+        return lit("Uhrzeit");
+    case MessField::Pruefling:
+        return lit("Prüfling");
+    case MessField::Bezeichnung:
+        return lit("Bezeichnung");
+    case MessField::Schutzklasse:
+        return lit("Schutzklasse");
+    case MessField::Sicht:
+        return lit("Sichtprüfung");
+    case MessField::Schutzleiter:
+        return lit("Schutzleiterwiderstand");
+    case MessField::Isolation:
+        return lit("Isolationswiderstand");
+    case MessField::Ersatzableit:
+        return lit("Ersatzableitstrom");
+    case MessField::Differenz:
+        return lit("Differenzstrom");
+    case MessField::Beruehrung:
+        return lit("Berührungsstrom");
+    case MessField::Funktion:
+        return lit("Funktionsprüfung");
+    case MessField::Ergebnis:
+        return lit("Ergebnis des Prüfgeräts");
+    case MessField::Bemerkung:
+        return lit("Bemerkung");
+    }
+    return QString();
+}
+
+QString messMatchName(MessMatch m)
+{
+    return m == MessMatch::Nummer ? lit("number") : m == MessMatch::Code ? lit("code") : lit("serial");
+}
+
+std::optional<MessMatch> messMatchFromName(const QString& name)
+{
+    for (MessMatch m : {MessMatch::Nummer, MessMatch::Code, MessMatch::Seriennr})
+        if (messMatchName(m) == name)
+            return m;
+    return std::nullopt;
+}
+
+QString messMatchCaption(MessMatch m)
+{
+    return m == MessMatch::Nummer ? lit("Nummer") : m == MessMatch::Code ? lit("Etikett (OV-…)") : lit("Seriennummer");
+}
+
+QString storedUnit(Messwert m)
+{
+    return m == Messwert::Schutzleiter ? lit("Ohm") : m == Messwert::Isolation ? lit("MOhm") : lit("mA");
+}
+
+std::optional<int> unitExponent(const QString& unit, Messwert m)
+{
+    const QString u = unitSpelling(unit);
+    if (u.isEmpty())
+        return 0;
+    const bool resistance = m == Messwert::Schutzleiter || m == Messwert::Isolation;
+    QString base, prefix;
+    if (resistance && u.endsWith(QLatin1String("ohm"), Qt::CaseInsensitive)) {
+        base = u.right(3);
+        prefix = u.left(u.size() - 3);
+    } else if (!resistance && u.endsWith(QLatin1Char('A'))) {
+        prefix = u.left(u.size() - 1);
+    } else {
+        return std::nullopt;
+    }
+    // the prefix keeps its case: m is milli, M is mega
+    int e = 0;
+    if (prefix.isEmpty())
+        e = 0;
+    else if (prefix == QLatin1String("m"))
+        e = -3;
+    else if (prefix == QLatin1String("u"))
+        e = -6;
+    else if (resistance && (prefix == QLatin1String("k") || prefix == QLatin1String("K")))
+        e = 3;
+    else if (resistance && prefix == QLatin1String("M"))
+        e = 6;
+    else if (resistance && prefix == QLatin1String("G"))
+        e = 9;
+    else
+        return std::nullopt;
+    return e - storedExponent(m);
+}
+
+std::optional<MesswertCell> readMesswert(const QVariant& cell, Messwert m, const QString& unit, QString* error)
+{
+    MesswertCell out;
+    const std::optional<int> defaultExp = unitExponent(unit, m);
+    if (!defaultExp) {
+        *error = QStringLiteral("Die Einheit „%1“ passt nicht zum %2.").arg(unit, messFieldCaption(messField(m)));
+        return std::nullopt;
+    }
+    // digits as written, so no place is lost through a double
+    QString number;
+    int exponent = *defaultExp;
+    if (cell.typeId() == QMetaType::Double || cell.typeId() == QMetaType::LongLong) {
+        number = cell.typeId() == QMetaType::LongLong ? QString::number(cell.toLongLong()) : QString::number(cell.toDouble(), 'f', 10);
+    } else {
+        const QString t = cellText(cell);
+        if (t.isEmpty())
+            return out;
+        static const QRegularExpression re(QStringLiteral("^([<>])?\\s*([+-]?[0-9][0-9.,]*|[+-]?[.,][0-9]+)\\s*(\\S*)$"));
+        const QRegularExpressionMatch r = re.match(t);
+        if (!r.hasMatch()) {
+            *error = QStringLiteral("„%1“ ist kein Messwert.").arg(visible(t));
+            return std::nullopt;
+        }
+        if (!r.captured(1).isEmpty())
+            out.mark = r.captured(1).at(0);
+        number = r.captured(2);
+        if (number.contains(QLatin1Char(',')) && number.contains(QLatin1Char('.')))
+            number.remove(QLatin1Char('.')); // 1.234,5
+        number.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (!r.captured(3).isEmpty()) {
+            const std::optional<int> e = unitExponent(r.captured(3), m);
+            if (!e) {
+                *error = QStringLiteral("„%1“: die Einheit „%2“ passt nicht zum %3 (gespeichert in %4).")
+                             .arg(visible(t), r.captured(3), messFieldCaption(messField(m)), storedUnit(m));
+                return std::nullopt;
+            }
+            exponent = *e;
+        }
+    }
+    // ten places, then moved by the unit: "250 kOhm" is 0,25 MOhm; eight whole places are
+    // far beyond any instrument and keep the arithmetic inside 64 bits
+    {
+        QString whole = number.section(QLatin1Char('.'), 0, 0);
+        whole.remove(QRegularExpression(QStringLiteral("^[+-]?0*")));
+        if (whole.size() > 8) {
+            *error = QStringLiteral("„%1“ ist als Messwert zu groß.").arg(visible(cellText(cell)));
+            return std::nullopt;
+        }
+    }
+    bool rounded = false;
+    const std::optional<fb::Decimal> d = fb::Decimal::parse(number, 10, &rounded);
+    if (!d || number.count(QLatin1Char('.')) > 1) {
+        *error = QStringLiteral("„%1“ ist kein Messwert.").arg(visible(cellText(cell)));
+        return std::nullopt;
+    }
+    if (d->raw() < 0) {
+        *error = QStringLiteral("„%1“: ein Messwert ist nicht negativ.").arg(visible(cellText(cell)));
+        return std::nullopt;
+    }
+    out.value = fb::Decimal(d->raw(), 10 - exponent).rescaled(4);
+    return out;
+}
+
+std::optional<bool> readCheck(const QVariant& cell, bool* understood)
+{
+    *understood = true;
+    const QString t = cellText(cell).toLower();
+    if (t.isEmpty())
+        return std::nullopt;
+    static const QStringList yes{lit("ok"), lit("i.o."), lit("io"), lit("i.o"), lit("bestanden"), lit("ja"), lit("p"), lit("pass"),
+                                 lit("passed"), lit("1"), lit("wahr"), lit("true")};
+    static const QStringList no{lit("n.i.o."), lit("nio"), lit("n.i.o"), lit("fehler"), lit("nein"), lit("f"), lit("fail"), lit("failed"),
+                                lit("nicht bestanden"), lit("0"), lit("falsch"), lit("false")};
+    if (yes.contains(t))
+        return true;
+    if (no.contains(t))
+        return false;
+    *understood = false;
+    return std::nullopt;
+}
+
+std::optional<Bewertung> bewerteZelle(Messwert m, const MesswertCell& c, const QString& schutzklasse, const TRecGrenzwert& limits)
+{
+    const double x = c.value->toDouble();
+    const Bewertung b = bewerteMesswert(m, x, schutzklasse, limits);
+    if (!b.judged || c.mark.isNull())
+        return b;
+    // A bound towards the passing side is judged as the bound: ">500 MOhm" insulation,
+    // "<0,01 mA" current. Towards the failing side the real value lies beyond the bound:
+    // it fails when the bound fails or sits exactly at the limit, else nothing is known.
+    const bool minimum = m == Messwert::Isolation;
+    const bool towardsPass = minimum ? c.mark == QLatin1Char('>') : c.mark == QLatin1Char('<');
+    if (towardsPass || !b.passed)
+        return b;
+    const double beyond = minimum ? std::nextafter(x, -HUGE_VAL) : std::nextafter(x, HUGE_VAL);
+    if (!bewerteMesswert(m, beyond, schutzklasse, limits).passed)
+        return Bewertung{true, false};
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------------ guess
+
+MessGuess guessMessMapping(const Sheet& sheet)
+{
+    MessGuess g;
+    MessMapping& m = g.mapping;
+    if (sheet.rows.empty())
+        return g;
+    const auto& first = sheet.rows.front();
+    int found = 0;
+    int serialColumn = -1;
+    QStringList unassigned;
+    for (int c = 0; c < int(first.size()); ++c) {
+        const QString heading = cellText(first[size_t(c)]);
+        if (heading.isEmpty())
+            continue;
+        const HeadingParts parts = splitHeading(heading);
+        const QString key = headingKey(parts.name);
+        const std::optional<MessField> f = fieldOfHeading(key);
+        if (f && m[*f] < 0) {
+            m[*f] = c;
+            ++found;
+            const int v = int(*f) - int(MessField::Schutzleiter);
+            if (v >= 0 && v < kMesswerte && unitExponent(parts.unit, Messwert(v)))
+                m.unit[size_t(v)] = unitSpelling(parts.unit);
+            continue;
+        }
+        if (!f && serialHeadings().contains(key) && serialColumn < 0) {
+            serialColumn = c;
+            ++found;
+            continue;
+        }
+        unassigned << QStringLiteral("Spalte %1: „%2“").arg(columnName(c), visible(heading))
+                          + (f ? QStringLiteral(" (%1 ist schon Spalte %2)").arg(messFieldCaption(*f), columnName(m[*f])) : QString());
+    }
+    if (m[MessField::Pruefling] < 0 && serialColumn >= 0) {
+        m[MessField::Pruefling] = serialColumn;
+        m.match = MessMatch::Seriennr;
+    } else if (serialColumn >= 0) {
+        unassigned << QStringLiteral("Spalte %1: „%2“").arg(columnName(serialColumn), visible(cellText(first[size_t(serialColumn)])));
+    }
+    m.headerRows = found > 0 ? 1 : 0;
+    g.unassigned = found > 0 ? unassigned : QStringList();
+    // a scanner's label code in the key column
+    const int key = m[MessField::Pruefling];
+    if (key >= 0) {
+        for (size_t r = size_t(m.headerRows); r < sheet.rows.size(); ++r) {
+            const auto& row = sheet.rows[r];
+            const QString t = key < int(row.size()) ? cellText(row[size_t(key)]) : QString();
+            if (t.isEmpty())
+                continue;
+            if (parseLabelCode(t))
+                m.match = MessMatch::Code;
+            break;
+        }
+    }
+    return g;
+}
+
+// ------------------------------------------------------------------ plan
+
+int MessPlan::toWrite() const
+{
+    int n = 0;
+    for (const MessRow& r : rows)
+        n += r.status == MessStatus::Ok;
+    return n;
+}
+
+int MessPlan::faultyRows() const
+{
+    int n = 0;
+    for (const MessRow& r : rows)
+        n += r.status == MessStatus::Fault;
+    return n;
+}
+
+MessContext messContext(TfrmDM& dm, int pruefungId)
+{
+    MessContext c;
+    c.pruefungId = pruefungId;
+    ds::Query q(&dm.Database, &dm.Transaction);
+    q.setSQL(lit("SELECT OBJEKTE_ID FROM PRUEFUNGEN WHERE ID = ?"));
+    q.setParam(0, fb::Value(pruefungId));
+    q.exec();
+    if (q.eof())
+        throw ExportError(QStringLiteral("Eine Prüfung mit der ID %1 gibt es in der Datenbank nicht.").arg(pruefungId));
+    c.objektId = q.value(0).toInt();
+    q.close();
+    q.setSQL(lit("SELECT ID, NUMMER, BEZEICHNUNG, SCHUTZKLASSE, SERIENNR, GRENZWERT0 FROM PRUEFLINGE WHERE OBJEKTE_ID = ?"));
+    q.setParam(0, fb::Value(c.objektId));
+    q.exec();
+    while (!q.eof()) {
+        MessItem i;
+        i.id = q.value(0).toInt();
+        if (!q.value(1).isNull())
+            i.nummer = q.value(1).toDecimal(0).raw();
+        i.bezeichnung = q.value(2).toString();
+        i.schutzklasse = q.value(3).toString();
+        i.seriennr = q.value(4).toString().trimmed();
+        i.grenzwert0 = q.value(5).toDouble();
+        c.items.push_back(i);
+        q.next();
+    }
+    q.close();
+    q.setSQL(lit("SELECT PRUEFLINGE_ID, PRUEFDATUM FROM PRUEFSCHRITTE WHERE PRUEFUNGEN_ID = ?"));
+    q.setParam(0, fb::Value(pruefungId));
+    q.exec();
+    while (!q.eof()) {
+        c.gemessen.insert(q.value(0).toInt(), q.value(1).toDateTime());
+        q.next();
+    }
+    q.close();
+    for (int i = 0; i < kMesswerte; ++i)
+        c.grenzwerte[size_t(i)] = dm.GetGrenzwert(i);
+    const int intervall = dm.Settings().DefaultIntervallPruefling();
+    c.defaultIntervall = intervall >= 1 && intervall <= 120 ? intervall : 3;
+    c.importZeit = fb::toWallClock(Clock::now());
+    return c;
+}
+
+MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const MessContext& context)
+{
+    MessPlan plan;
+    auto cell = [&](const std::vector<QVariant>& row, MessField f) {
+        const int c = mapping[f];
+        return c >= 0 && c < int(row.size()) ? row[size_t(c)] : QVariant();
+    };
+    // the items by their key
+    QHash<QString, std::vector<int>> byKey;
+    for (int i = 0; i < int(context.items.size()); ++i) {
+        QString k = keyOf(context.items[size_t(i)], mapping.match);
+        if (mapping.match == MessMatch::Code)
+            k = k.toUpper();
+        if (!k.isEmpty())
+            byKey[k].push_back(i);
+    }
+    QHash<QString, int> newItems; // key -> a negative id shared by rows of one unknown item
+    qint64 nextNummer = 0;
+    for (const MessItem& i : context.items)
+        if (i.nummer)
+            nextNummer = std::max(nextNummer, *i.nummer);
+
+    for (int r = std::max(0, mapping.headerRows); r < int(sheet.rows.size()); ++r) {
+        const auto& row = sheet.rows[size_t(r)];
+        bool empty = true;
+        for (int f = 0; f < kMessFields; ++f)
+            empty = empty && cellText(cell(row, MessField(f))).isEmpty();
+        if (empty) {
+            ++plan.emptyRows;
+            continue;
+        }
+        MessRow out;
+        out.fileRow = r + 1;
+        auto fault = [&](MessField f, const QString& text) {
+            plan.problems.push_back({out.fileRow, columnLabel(mapping, f), text, true});
+            out.status = MessStatus::Fault;
+        };
+
+        // the item
+        const QString key = cellText(cell(row, MessField::Pruefling));
+        if (mapping[MessField::Pruefling] < 0) {
+            fault(MessField::Pruefling, lit("Der Spalte Prüfling ist keine Spalte der Datei zugeordnet."));
+        } else if (key.isEmpty()) {
+            fault(MessField::Pruefling, lit("Der Prüfling fehlt."));
+        } else {
+            QString lookup = key;
+            bool valid = true;
+            if (mapping.match == MessMatch::Nummer) {
+                static const QRegularExpression digits(QStringLiteral("^\\d{1,18}$"));
+                QString k = key;
+                if (k.endsWith(QLatin1String(",0")) || k.endsWith(QLatin1String(".0")))
+                    k.chop(2);
+                valid = digits.match(k).hasMatch();
+                lookup = valid ? QString::number(k.toLongLong()) : key;
+                if (!valid)
+                    fault(MessField::Pruefling, QStringLiteral("„%1“ ist keine Prüflingsnummer.").arg(visible(key)));
+            } else if (mapping.match == MessMatch::Code) {
+                const std::optional<int> id = parseLabelCode(key);
+                valid = id.has_value();
+                lookup = valid ? labelCode(*id).toUpper() : key;
+                if (!valid)
+                    fault(MessField::Pruefling, QStringLiteral("„%1“ ist kein Etikett-Code (OV-…).").arg(visible(key)));
+            }
+            if (valid) {
+                const auto it = byKey.constFind(lookup);
+                if (it != byKey.constEnd() && it->size() > 1) {
+                    fault(MessField::Pruefling, QStringLiteral("Die Seriennummer „%1“ haben %2 Prüflinge dieses Objekts.").arg(key).arg(it->size()));
+                } else if (it != byKey.constEnd()) {
+                    out.item = context.items[size_t(it->front())];
+                } else if (context.createUnknown && mapping.match != MessMatch::Code) {
+                    out.neu = true;
+                    auto n = newItems.find(lookup);
+                    if (n == newItems.end())
+                        n = newItems.insert(lookup, -(int(newItems.size()) + 1));
+                    out.item.id = *n;
+                    if (mapping.match == MessMatch::Nummer)
+                        out.item.nummer = lookup.toLongLong();
+                    else
+                        out.item.seriennr = key;
+                    out.item.grenzwert0 = grenzwertFuerLaenge(fb::Value()).toDouble();
+                } else {
+                    fault(MessField::Pruefling, mapping.match == MessMatch::Code
+                                                    ? QStringLiteral("Den Prüfling %1 gibt es im Objekt dieser Prüfung nicht.").arg(key.trimmed().toUpper())
+                                                    : QStringLiteral("Einen Prüfling mit %1 „%2“ gibt es im Objekt dieser Prüfung nicht.")
+                                                          .arg(messMatchCaption(mapping.match), key));
+                }
+            }
+        }
+        // description and class: for new items; a class given for a known item judges
+        // nothing (the item's own counts)
+        const QString bezeichnung = cellText(cell(row, MessField::Bezeichnung));
+        if (out.neu) {
+            if (!storableInLatin1(bezeichnung) || controlCharacter(bezeichnung) || bezeichnung.size() > 50)
+                fault(MessField::Bezeichnung, QStringLiteral("„%1“ passt nicht als Bezeichnung (einzeilig, höchstens 50 Zeichen).").arg(visible(bezeichnung)));
+            else
+                out.item.bezeichnung = bezeichnung;
+            const QString klasse = normalKlasse(cellText(cell(row, MessField::Schutzklasse)));
+            if (!klasse.isEmpty() && klasse != QLatin1String("I") && klasse != QLatin1String("II") && klasse != QLatin1String("III"))
+                fault(MessField::Schutzklasse, QStringLiteral("„%1“ ist keine Schutzklasse (I, II oder III).").arg(visible(klasse)));
+            else
+                out.item.schutzklasse = klasse;
+            if (mapping.match == MessMatch::Seriennr && (!storableInLatin1(key) || controlCharacter(key) || key.size() > 80))
+                fault(MessField::Pruefling, QStringLiteral("„%1“ passt nicht als Seriennummer.").arg(visible(key)));
+        }
+
+        // date and time
+        {
+            QTime time(0, 0);
+            bool haveTime = false;
+            QDate date;
+            const QString dt = cellText(cell(row, MessField::Datum));
+            if (!dt.isEmpty()) {
+                QTime inDate;
+                date = readDate(cell(row, MessField::Datum), &inDate);
+                if (!date.isValid()) {
+                    fault(MessField::Datum, QStringLiteral("„%1“ ist kein Datum (TT.MM.JJJJ).").arg(visible(dt)));
+                } else if (inDate.isValid()) {
+                    time = inDate;
+                    haveTime = true;
+                }
+            }
+            const QVariant tv = cell(row, MessField::Uhrzeit);
+            if (!cellText(tv).isEmpty()) {
+                const std::optional<QTime> t = readTime(tv);
+                if (!t)
+                    fault(MessField::Uhrzeit, QStringLiteral("„%1“ ist keine Uhrzeit (HH:MM).").arg(visible(cellText(tv))));
+                else if (!haveTime)
+                    time = *t;
+            }
+            out.pruefdatum = date.isValid() ? fb::wallClock(date, time) : context.importZeit;
+            if (date.isValid() && date > context.importZeit.date())
+                fault(MessField::Datum, QStringLiteral("Das Datum %1 liegt in der Zukunft.").arg(date.toString(lit("dd.MM.yyyy"))));
+        }
+
+        // checks: a column the file does not have starts as a new measurement does (passed);
+        // an empty cell is not measured
+        for (MessField f : {MessField::Sicht, MessField::Funktion}) {
+            std::optional<bool>& target = f == MessField::Sicht ? out.sicht : out.funktion;
+            if (mapping[f] < 0) {
+                target = true;
+                continue;
+            }
+            const QVariant v = cell(row, f);
+            bool understood = false;
+            target = readCheck(v, &understood);
+            if (!understood)
+                fault(f, QStringLiteral("„%1“ ist kein Prüfergebnis (z. B. OK, i.O., bestanden / n.i.O., Fehler).").arg(visible(cellText(v))));
+        }
+        // values, judged by the item's class and limits
+        for (int i = 0; i < kMesswerte; ++i) {
+            const Messwert m = Messwert(i);
+            const MessField f = messField(m);
+            if (mapping[f] < 0)
+                continue;
+            QString error;
+            const std::optional<MesswertCell> c = readMesswert(cell(row, f), m, mapping.unit[size_t(i)], &error);
+            if (!c) {
+                fault(f, error);
+                continue;
+            }
+            out.werte[size_t(i)] = *c;
+            if (!c->value || (out.item.id == 0 && !out.neu))
+                continue;
+            TRecGrenzwert limits = context.grenzwerte[size_t(i)];
+            if (m == Messwert::Schutzleiter)
+                limits.Wert = out.item.grenzwert0;
+            const std::optional<Bewertung> b = bewerteZelle(m, *c, out.item.schutzklasse, limits);
+            if (!b)
+                fault(f, QStringLiteral("„%1“ sagt nicht, ob der Grenzwert eingehalten ist.").arg(visible(cellText(cell(row, f)))));
+            else if (b->judged)
+                out.flags[size_t(i)] = b->passed;
+        }
+        out.bestanden = messungBestanden(out.sicht, out.flags, out.funktion);
+        // the instrument's verdict
+        {
+            const QVariant v = cell(row, MessField::Ergebnis);
+            if (!cellText(v).isEmpty()) {
+                bool understood = false;
+                out.geraet = readCheck(v, &understood);
+                if (!understood)
+                    fault(MessField::Ergebnis, QStringLiteral("„%1“ ist kein Prüfergebnis (z. B. OK, bestanden / n.i.O., Fehler).").arg(visible(cellText(v))));
+            }
+        }
+        // the remark; the instrument's verdict goes with it where the two disagree
+        {
+            const QString b = cellText(cell(row, MessField::Bemerkung));
+            static const QRegularExpression control(QStringLiteral("[\\x00-\\x08\\x0b\\x0c\\x0e-\\x1f\\x7f-\\x9f]"));
+            // a remark may have several lines; other control characters are refused
+            if (b.contains(control))
+                fault(MessField::Bemerkung, QStringLiteral("„%1“ enthält ein Steuerzeichen.").arg(visible(b)));
+            else if (!storableInLatin1(b))
+                fault(MessField::Bemerkung, QStringLiteral("„%1“ enthält Zeichen, die die Datenbank nicht speichern kann.").arg(b));
+            out.bemerkung = b;
+            if (out.abweichung()) {
+                const QString note = QStringLiteral("Prüfgerät: %1").arg(*out.geraet ? lit("bestanden") : lit("nicht bestanden"));
+                out.bemerkung = out.bemerkung.isEmpty() ? note : out.bemerkung + lit("\n") + note;
+            }
+        }
+        plan.rows.push_back(out);
+    }
+
+    // two rows for one item: the later measurement counts (the re-test after a repair)
+    QHash<int, int> latest; // item id -> index in rows
+    for (int i = 0; i < int(plan.rows.size()); ++i) {
+        MessRow& r = plan.rows[size_t(i)];
+        if (r.status != MessStatus::Ok)
+            continue;
+        const auto it = latest.find(r.item.id);
+        if (it == latest.end()) {
+            latest.insert(r.item.id, i);
+            continue;
+        }
+        MessRow& earlier = plan.rows[size_t(*it)];
+        MessRow* loser = &earlier;
+        MessRow* winner = &r;
+        if (earlier.pruefdatum > r.pruefdatum)
+            std::swap(loser, winner);
+        loser->status = MessStatus::Replaced;
+        plan.problems.push_back({loser->fileRow, QString(),
+                                 QStringLiteral("Ersetzt durch Zeile %1 (spätere Messung desselben Prüflings).").arg(winner->fileRow), false});
+        *it = int(winner - plan.rows.data());
+    }
+    // measured in this inspection already
+    for (MessRow& r : plan.rows) {
+        if (r.status != MessStatus::Ok || r.neu)
+            continue;
+        const auto it = context.gemessen.constFind(r.item.id);
+        if (it == context.gemessen.constEnd())
+            continue;
+        if (toSecond(*it) == toSecond(r.pruefdatum)) {
+            r.status = MessStatus::Imported;
+            plan.problems.push_back({r.fileRow, QString(), lit("schon importiert"), false});
+        } else if (context.replace) {
+            r.ersetzt = true;
+        } else {
+            r.status = MessStatus::Fault;
+            plan.problems.push_back({r.fileRow, columnLabel(mapping, MessField::Pruefling),
+                                     lit("Prüfling wurde in dieser Prüfung schon gemessen"), true});
+        }
+    }
+    // numbers for new items found by serial number
+    for (MessRow& r : plan.rows)
+        if (r.neu && !r.item.nummer && r.status == MessStatus::Ok)
+            r.item.nummer = ++nextNummer;
+    // one number for every row of the same new item
+    QHash<int, qint64> numbers;
+    for (MessRow& r : plan.rows) {
+        if (!r.neu || !r.item.nummer)
+            continue;
+        if (numbers.contains(r.item.id))
+            r.item.nummer = numbers.value(r.item.id);
+        else
+            numbers.insert(r.item.id, *r.item.nummer);
+    }
+    std::stable_sort(plan.problems.begin(), plan.problems.end(), [](const MessProblem& a, const MessProblem& b) { return a.fileRow < b.fileRow; });
+    return plan;
+}
+
+int writeMessImport(TfrmDM& dm, const MessContext& context, const MessPlan& plan)
+{
+    if (plan.toWrite() == 0)
+        return 0;
+    // A transaction of its own: the data sets' one stays as it is, and a failure in any row
+    // leaves no row behind.
+    fb::Transaction tra(&dm.Database);
+    tra.start();
+    int written = 0;
+    try {
+        fb::Statement next(&dm.Database, &tra);
+        fb::Statement item(&dm.Database, &tra);
+        fb::Statement insert(&dm.Database, &tra);
+        fb::Statement replace(&dm.Database, &tra);
+        const QString columns = lit("PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SICHTPRUEFUNG_BESTANDEN, SCHUTZLEITWIDERSTAND, "
+                                    "SCHUTZLEITWIDERSTAND_BESTANDEN, ISOLATIONSPRUEFUNG, ISOLATIONSPRUEFUNG_BESTANDEN, ERSATZABLEITSTROM, "
+                                    "ERSATZABLEITSTROM_BESTANDEN, DIFFERENZSTROM, DIFFERENZSTROM_BESTANDEN, BERUEHRUNGSTROM, "
+                                    "BERUEHRUNGSTROM_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN, BEMERKUNG");
+        const QString values = lit("VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.prepare(lit("INSERT INTO PRUEFSCHRITTE (") + columns + lit(") ") + values);
+        QHash<int, int> newIds; // the row's negative id -> the item's ID
+        auto flag = [](const std::optional<bool>& b) { return b ? fb::Value::fromBool(*b) : fb::Value(); };
+        for (const MessRow& r : plan.rows) {
+            if (r.status != MessStatus::Ok)
+                continue;
+            int id = r.item.id;
+            if (r.neu) {
+                if (!newIds.contains(id)) {
+                    if (!next.isPrepared()) {
+                        next.prepare(lit("SELECT NEXT VALUE FOR SEQ_PRUEFLINGE FROM RDB$DATABASE"));
+                        item.prepare(lit("INSERT INTO PRUEFLINGE (ID, BEZEICHNUNG, NUMMER, SCHUTZKLASSE, PRUEFINTERVAL, OBJEKTE_ID, GRENZWERT0, "
+                                         "SERIENNR, VARIABEL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+                    }
+                    next.execute();
+                    next.fetch();
+                    const int newId = next.value(0).toInt();
+                    next.closeCursor();
+                    auto text = [](const QString& s) { return s.isEmpty() ? fb::Value() : fb::Value(s); };
+                    item.setParam(0, fb::Value(newId));
+                    item.setParam(1, text(r.item.bezeichnung));
+                    item.setParam(2, fb::Value(fb::Decimal(*r.item.nummer, 0)));
+                    item.setParam(3, text(r.item.schutzklasse));
+                    item.setParam(4, fb::Value(context.defaultIntervall));
+                    item.setParam(5, fb::Value(context.objektId));
+                    item.setParam(6, fb::Value(grenzwertFuerLaenge(fb::Value())));
+                    item.setParam(7, text(r.item.seriennr));
+                    item.execute();
+                    newIds.insert(id, newId);
+                }
+                id = newIds.value(id);
+            }
+            fb::Statement* st = &insert;
+            if (r.ersetzt) {
+                if (!replace.isPrepared())
+                    replace.prepare(lit("UPDATE OR INSERT INTO PRUEFSCHRITTE (") + columns + lit(") ") + values
+                                    + lit(" MATCHING (PRUEFLINGE_ID, PRUEFUNGEN_ID)"));
+                st = &replace;
+            }
+            st->setParam(0, fb::Value(id));
+            st->setParam(1, fb::Value(context.pruefungId));
+            st->setParam(2, fb::Value(r.pruefdatum));
+            st->setParam(3, flag(r.sicht));
+            for (int i = 0; i < kMesswerte; ++i) {
+                const auto& v = r.werte[size_t(i)].value;
+                st->setParam(4 + 2 * i, v ? fb::Value(*v) : fb::Value());
+                st->setParam(5 + 2 * i, flag(r.flags[size_t(i)]));
+            }
+            st->setParam(14, flag(r.funktion));
+            st->setParam(15, r.bemerkung.isEmpty() ? fb::Value() : fb::Value(r.bemerkung));
+            st->execute();
+            ++written;
+        }
+    } catch (...) {
+        tra.rollback();
+        throw;
+    }
+    tra.commit();
+    return written;
+}
+
+// ------------------------------------------------------------------ profiles
+
+namespace {
+
+const QString kProfileKey = QStringLiteral("MessimportProfile");
+
+QJsonObject allProfiles(TSettings& settings)
+{
+    return QJsonDocument::fromJson(settings.readString(kProfileKey, QString()).toUtf8()).object();
+}
+
+} // namespace
+
+QStringList messProfileNames(TSettings& settings)
+{
+    QStringList names = allProfiles(settings).keys();
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+std::optional<MessMapping> loadMessProfile(TSettings& settings, const QString& name)
+{
+    const QJsonObject all = allProfiles(settings);
+    if (!all.contains(name))
+        return std::nullopt;
+    const QJsonObject p = all.value(name).toObject();
+    MessMapping m;
+    const QJsonArray columns = p.value(lit("spalten")).toArray();
+    for (int f = 0; f < kMessFields && f < columns.size(); ++f)
+        m.column[size_t(f)] = std::max(-1, std::min(columns.at(f).toInt(-1), 9999));
+    const QJsonArray units = p.value(lit("einheiten")).toArray();
+    for (int i = 0; i < kMesswerte && i < units.size(); ++i) {
+        const QString u = units.at(i).toString();
+        m.unit[size_t(i)] = unitExponent(u, Messwert(i)) ? u : QString();
+    }
+    m.headerRows = p.value(lit("ueberschrift")).toBool(true) ? 1 : 0;
+    m.match = messMatchFromName(p.value(lit("zuordnung")).toString()).value_or(MessMatch::Nummer);
+    return m;
+}
+
+void saveMessProfile(TSettings& settings, const QString& name, const MessMapping& m)
+{
+    QJsonObject all = allProfiles(settings);
+    QJsonArray columns, units;
+    for (int c : m.column)
+        columns.append(c);
+    for (const QString& u : m.unit)
+        units.append(u);
+    QJsonObject p;
+    p.insert(lit("spalten"), columns);
+    p.insert(lit("einheiten"), units);
+    p.insert(lit("ueberschrift"), m.headerRows > 0);
+    p.insert(lit("zuordnung"), messMatchName(m.match));
+    all.insert(name, p);
+    settings.writeString(kProfileKey, QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+}
+
+void removeMessProfile(TSettings& settings, const QString& name)
+{
+    QJsonObject all = allProfiles(settings);
+    all.remove(name);
+    settings.writeString(kProfileKey, QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace exporter

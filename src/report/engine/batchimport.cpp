@@ -1,0 +1,182 @@
+#include "report/engine/batchimport.h"
+
+#include "data/frmdm.h"
+#include "db/fb/fbapi.h"
+#include "export/messimport.h"
+#include "report/engine/batchexport.h"
+#include "report/engine/batchsession.h"
+#include "report/engine/commandline.h"
+
+#include <QTextStream>
+#include <exception>
+
+namespace report {
+
+namespace {
+
+const QString kImport = QStringLiteral("--import-measurements");
+
+struct Options {
+    QString file;
+    int inspection = 0;
+    QString profile;
+    std::optional<exporter::MessMatch> match;
+    bool dryRun = false;
+    bool skipFaulty = false;
+    QString database;
+};
+
+// Reads the options; an empty error means they are fine.
+QString parse(const QStringList& args, Options& o)
+{
+    bool haveFile = false, haveInspection = false, haveProfile = false, haveMatch = false, haveDatabase = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--dry-run") || a == QLatin1String("--skip-faulty")) {
+            bool& flag = a == QLatin1String("--dry-run") ? o.dryRun : o.skipFaulty;
+            if (flag)
+                return QStringLiteral("„%1“ ist mehrfach angegeben.").arg(a);
+            flag = true;
+            continue;
+        }
+        bool* seen = nullptr;
+        if (a == kImport)
+            seen = &haveFile;
+        else if (a == QLatin1String("--inspection"))
+            seen = &haveInspection;
+        else if (a == QLatin1String("--profile"))
+            seen = &haveProfile;
+        else if (a == QLatin1String("--match"))
+            seen = &haveMatch;
+        else if (a == QLatin1String("--database"))
+            seen = &haveDatabase;
+        else
+            return QStringLiteral("Unbekannte Angabe „%1“.").arg(a);
+        if (*seen)
+            return QStringLiteral("„%1“ ist mehrfach angegeben.").arg(a);
+        *seen = true;
+        if (i + 1 >= args.size() || args[i + 1].isEmpty())
+            return QStringLiteral("Zu „%1“ fehlt der Wert.").arg(a);
+        const QString v = args[++i];
+        if (a == kImport) {
+            o.file = v;
+        } else if (a == QLatin1String("--inspection")) {
+            bool ok = false;
+            o.inspection = v.toInt(&ok);
+            if (!ok)
+                return QStringLiteral("„%1“ ist keine Prüfungsnummer.").arg(v);
+        } else if (a == QLatin1String("--profile")) {
+            o.profile = v;
+        } else if (a == QLatin1String("--match")) {
+            o.match = exporter::messMatchFromName(v);
+            if (!o.match)
+                return QStringLiteral("Unbekannte Zuordnung „%1“ (number, code oder serial).").arg(v);
+        } else {
+            o.database = v;
+        }
+    }
+    if (!haveFile)
+        return QStringLiteral("Die Datei (--import-measurements) fehlt.");
+    if (!haveInspection)
+        return QStringLiteral("Die Prüfung (--inspection) fehlt.");
+    return QString();
+}
+
+} // namespace
+
+QString batchImportUsage()
+{
+    return QStringLiteral("       ohmvista --import-measurements DATEI --inspection ID [--profile NAME] [--match number|code|serial]\n"
+                          "                [--dry-run] [--skip-faulty] [--database PFAD]");
+}
+
+bool isBatchImport(const QStringList& args)
+{
+    return normalizedArgs(args).contains(kImport);
+}
+
+int runBatchImport(const QStringList& rawArgs, QTextStream& out, QTextStream& err)
+{
+    const QStringList args = normalizedArgs(rawArgs);
+    Options o;
+    const QString usageError = parse(args, o);
+    auto failWith = [&](int code, const QString& text) {
+        err << "Fehler: " << text << '\n';
+        err.flush();
+        return code;
+    };
+    if (!usageError.isEmpty())
+        return failWith(ExitUsage, usageError + QLatin1Char('\n') + batchImportUsage().trimmed());
+
+    // the file first: a file that cannot be read needs no database
+    exporter::Sheet sheet;
+    try {
+        sheet = exporter::readSheet(o.file);
+    } catch (const exporter::ExportError& e) {
+        return failWith(ExitFile, e.text());
+    }
+
+    BatchSession session;
+    if (!session.connect(o.database, err))
+        return ExitDatabase;
+    TfrmDM& dm = session.dm();
+    try {
+        exporter::MessContext context;
+        try {
+            context = exporter::messContext(dm, o.inspection);
+        } catch (const exporter::ExportError& e) {
+            return failWith(ExitInspection, e.text());
+        }
+        exporter::MessMapping mapping;
+        if (!o.profile.isEmpty()) {
+            const std::optional<exporter::MessMapping> p = exporter::loadMessProfile(dm.Settings(), o.profile);
+            if (!p) {
+                const QStringList names = exporter::messProfileNames(dm.Settings());
+                return failWith(ExitUsage, QStringLiteral("Ein Profil „%1“ gibt es nicht.%2")
+                                               .arg(o.profile, names.isEmpty() ? QStringLiteral(" Es ist noch kein Profil gespeichert.")
+                                                                               : QStringLiteral(" Gespeichert: ") + names.join(QStringLiteral(", "))));
+            }
+            mapping = *p;
+        } else {
+            const exporter::MessGuess guess = exporter::guessMessMapping(sheet);
+            mapping = guess.mapping;
+            for (const QString& h : guess.unassigned)
+                err << "Hinweis: " << h << " wird nicht gelesen.\n";
+        }
+        if (o.match)
+            mapping.match = *o.match;
+
+        const exporter::MessPlan plan = exporter::planMessImport(sheet, mapping, context);
+        for (const exporter::MessProblem& p : plan.problems) {
+            err << (p.fault ? "Zeile " : "Hinweis: Zeile ") << p.fileRow;
+            if (!p.column.isEmpty())
+                err << ", " << p.column;
+            err << ": " << p.text << '\n';
+        }
+        const int faulty = plan.faultyRows();
+        const int good = plan.toWrite();
+        auto measurements = [](int n) { return n == 1 ? QStringLiteral("1 Messung") : QStringLiteral("%1 Messungen").arg(n); };
+        if (o.dryRun) {
+            out << "Probelauf: " << measurements(good) << (good == 1 ? " würde" : " würden") << " importiert";
+            if (faulty > 0)
+                out << ", " << faulty << (faulty == 1 ? " Zeile ist fehlerhaft" : " Zeilen sind fehlerhaft");
+            out << ".\n";
+            out.flush();
+            return faulty > 0 ? ExitFaultyRows : ExitOk;
+        }
+        if (faulty > 0 && !o.skipFaulty)
+            return failWith(ExitFaultyRows, QStringLiteral("%1 fehlerhaft; es wurde nichts importiert.")
+                                                .arg(faulty == 1 ? QStringLiteral("1 Zeile ist") : QStringLiteral("%1 Zeilen sind").arg(faulty)));
+        const int n = exporter::writeMessImport(dm, context, plan);
+        out << measurements(n) << (n == 1 ? " wurde" : " wurden") << " importiert.\n";
+        out.flush();
+        err.flush();
+        return faulty > 0 ? ExitFaultyRows : ExitOk;
+    } catch (const fb::Error& e) {
+        return failWith(ExitReport, QStringLiteral("Es wurde nichts importiert.\n") + e.text());
+    } catch (const std::exception& e) {
+        return failWith(ExitReport, QStringLiteral("Es wurde nichts importiert.\n") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace report

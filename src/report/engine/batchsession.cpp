@@ -1,0 +1,73 @@
+#include "report/engine/batchsession.h"
+
+#include "data/frmdm.h"
+#include "db/fb/connstring.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace report {
+
+// Collects what the data module would show in message boxes; nobody is there to answer.
+class BatchSession::Collecting : public IDialogs {
+public:
+    QStringList texts;
+    int message(QObject*, const QString& text, const QString&, Icon, int buttons, int) override
+    {
+        texts << text;
+        return (buttons & Ok) ? Ok : Cancel;
+    }
+    void beep() override {}
+    void exclamation() override {}
+    QString openFile(QObject*, const FileRequest&) override { return QString(); }
+    QString saveFile(QObject*, const FileRequest&) override { return QString(); }
+    QString chooseFolder(QObject*, const QString&, const QString&) override { return QString(); }
+    bool print(QObject*, PrintRequest&) override { return false; }
+    // A server's password is known only from the keyring or ISC_PASSWORD here.
+    bool askLogin(QObject*, LoginRequest& req) override
+    {
+        texts << QStringLiteral("Für den Datenbankserver „%1“ ist kein Kennwort bekannt. Bitte ISC_USER und ISC_PASSWORD "
+                                "setzen oder das Kennwort im Programm mit „Kennwort speichern“ hinterlegen.")
+                     .arg(req.server);
+        return false;
+    }
+};
+
+BatchSession::BatchSession() : m_dialogs(std::make_unique<Collecting>())
+{
+    setDialogs(m_dialogs.get());
+    m_dm = std::make_unique<TfrmDM>();
+}
+
+BatchSession::~BatchSession()
+{
+    m_dm.reset();
+    setDialogs(nullptr);
+}
+
+QStringList BatchSession::messages() const
+{
+    return m_dialogs->texts;
+}
+
+bool BatchSession::connect(const QString& database, QTextStream& err)
+{
+    TfrmDM& dm = *m_dm;
+    if (!database.isEmpty())
+        dm.FDBNameOverride = fb::parseDatabaseName(database).remote ? database : QFileInfo(database).absoluteFilePath();
+    const QString dbName = database.isEmpty() ? dm.Settings().DBName() : dm.FDBNameOverride;
+    // the upgrade must not write into another program's database
+    dm.FRefuseForeignDatabase = true;
+    if (dm.Connect())
+        return true;
+    const QString collected = m_dialogs->texts.join(QLatin1Char('\n'));
+    if (dm.FForeignDatabase)
+        err << "Fehler: " << collected << '\n';
+    else
+        err << "Fehler: " << QStringLiteral("Die Datenbank „%1“ ist nicht erreichbar.\n%2").arg(QDir::toNativeSeparators(dbName), collected) << '\n';
+    err.flush();
+    return false;
+}
+
+} // namespace report

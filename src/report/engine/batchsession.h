@@ -1,0 +1,37 @@
+#pragma once
+// A data module for a run on the command line: connected to the stored database or the
+// one named, no window, no stored selection read, what the module would show in a
+// message box collected for standard error.
+#include "app/core/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QTextStream;
+class TfrmDM;
+
+namespace report {
+
+class BatchSession {
+public:
+    BatchSession();
+    ~BatchSession();
+    BatchSession(const BatchSession&) = delete;
+    BatchSession& operator=(const BatchSession&) = delete;
+
+    // Connects to `database` (a path or a server's connection string; empty: the
+    // database of the settings) and refuses another program's database. On failure
+    // writes "Fehler: ..." to `err` and returns false.
+    bool connect(const QString& database, QTextStream& err);
+    TfrmDM& dm() { return *m_dm; }
+    // What the data module wanted to show so far.
+    QStringList messages() const;
+
+private:
+    class Collecting;
+    std::unique_ptr<Collecting> m_dialogs;
+    std::unique_ptr<TfrmDM> m_dm;
+};
+
+} // namespace report
