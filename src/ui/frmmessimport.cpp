@@ -1,0 +1,443 @@
+#include "ui/frmmessimport.h"
+
+#include "app/core/dialogs.h"
+#include "app/core/settings.h"
+#include "app/core/umisc.h"
+#include "data/frmdm.h"
+#include "db/fb/fbapi.h"
+#include "export/cells.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+using exporter::MessField;
+using exporter::MessMatch;
+
+namespace {
+
+TfrmMessImport::ModalRunner& modalRunner()
+{
+    static TfrmMessImport::ModalRunner runner;
+    return runner;
+}
+
+constexpr int kPreviewRows = 200;
+
+// The units offered for numbers without their own; the first is the stored one.
+QStringList unitChoices(Messwert m)
+{
+    switch (m) {
+    case Messwert::Schutzleiter:
+        return {QStringLiteral("Ohm"), QStringLiteral("mOhm")};
+    case Messwert::Isolation:
+        return {QStringLiteral("MOhm"), QStringLiteral("kOhm"), QStringLiteral("GOhm"), QStringLiteral("Ohm")};
+    default:
+        return {QStringLiteral("mA"), QStringLiteral("uA"), QStringLiteral("A")};
+    }
+}
+
+QString verdictText(bool passed)
+{
+    return passed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden");
+}
+
+QString checkText(const std::optional<bool>& b)
+{
+    return !b ? QString() : *b ? QStringLiteral("bestanden") : QStringLiteral("Fehler");
+}
+
+QString valueText(const exporter::MesswertCell& c)
+{
+    if (!c.value)
+        return QString();
+    return (c.mark.isNull() ? QString() : QString(c.mark)) + c.value->toPlainString(QLatin1Char(','));
+}
+
+} // namespace
+
+TfrmMessImport::TfrmMessImport(exporter::Sheet sheet, exporter::MessContext context, TSettings& settings, const QString& fileName,
+                               const QString& pruefungName, QWidget* owner)
+    : QDialog(owner), m_sheet(std::move(sheet)), m_context(std::move(context)), m_settings(settings)
+{
+    setObjectName(QStringLiteral("frmMessImport"));
+    setWindowTitle(QStringLiteral("Messwerte importieren"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setSizeGripEnabled(true);
+    resize(1100, 720);
+
+    int columns = 0;
+    for (const auto& row : m_sheet.rows)
+        columns = std::max(columns, int(row.size()));
+
+    auto* layout = new QVBoxLayout(this);
+    lbDatei = new QLabel(this);
+    lbDatei->setObjectName(QStringLiteral("lbDatei"));
+    lbDatei->setWordWrap(true);
+    lbDatei->setText(QStringLiteral("Datei: %1%2\nZiel: Prüfung „%3“")
+                         .arg(QFileInfo(fileName).fileName(),
+                              m_sheet.encoding.isEmpty() ? QString() : QStringLiteral(" (gelesen als %1)").arg(m_sheet.encoding), pruefungName));
+    layout->addWidget(lbDatei);
+
+    // profiles: one assignment per instrument, by name
+    auto* profile = new QHBoxLayout;
+    auto* lbProfil = new QLabel(QStringLiteral("&Profil"), this);
+    cbProfil = new QComboBox(this);
+    cbProfil->setObjectName(QStringLiteral("cbProfil"));
+    cbProfil->setEditable(true);
+    cbProfil->setInsertPolicy(QComboBox::NoInsert);
+    cbProfil->setMinimumWidth(220);
+    lbProfil->setBuddy(cbProfil);
+    btnProfilSichern = new QPushButton(QStringLiteral("Profil &sichern"), this);
+    btnProfilSichern->setObjectName(QStringLiteral("btnProfilSichern"));
+    btnProfilLoeschen = new QPushButton(QStringLiteral("Profil &löschen"), this);
+    btnProfilLoeschen->setObjectName(QStringLiteral("btnProfilLoeschen"));
+    profile->addWidget(lbProfil);
+    profile->addWidget(cbProfil);
+    profile->addWidget(btnProfilSichern);
+    profile->addWidget(btnProfilLoeschen);
+    profile->addStretch(1);
+    layout->addLayout(profile);
+
+    const exporter::MessGuess guessed = exporter::guessMessMapping(m_sheet);
+    auto* assign = new QGroupBox(QStringLiteral("Spaltenzuordnung"), this);
+    auto* grid = new QGridLayout(assign);
+    const QStringList headings = [&] {
+        QStringList h;
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = !m_sheet.rows.empty() && c < int(m_sheet.rows.front().size()) ? m_sheet.rows.front()[size_t(c)] : QVariant();
+            const QString t = exporter::cellText(v);
+            h << QStringLiteral("Spalte %1").arg(exporter::columnName(c)) + (!t.isEmpty() ? QStringLiteral(": ") + exporter::visible(t) : QString());
+        }
+        return h;
+    }();
+    for (int f = 0; f < exporter::kMessFields; ++f) {
+        auto* cb = new QComboBox(assign);
+        cb->setObjectName(QStringLiteral("cbSpalte%1").arg(f));
+        cb->addItem(QStringLiteral("(nicht in der Datei)"), -1);
+        for (int c = 0; c < columns; ++c)
+            cb->addItem(headings[c], c);
+        auto* label = new QLabel(exporter::messFieldCaption(MessField(f)), assign);
+        label->setBuddy(cb);
+        const int row = f % 7, col = (f / 7) * 3;
+        grid->addWidget(label, row, col);
+        grid->addWidget(cb, row, col + 1);
+        cbSpalte[size_t(f)] = cb;
+        const int v = f - int(MessField::Schutzleiter);
+        if (v >= 0 && v < kMesswerte) {
+            auto* unit = new QComboBox(assign);
+            unit->setObjectName(QStringLiteral("cbEinheit%1").arg(v));
+            const QStringList choices = unitChoices(Messwert(v));
+            for (int i = 0; i < choices.size(); ++i)
+                unit->addItem(choices[i], i == 0 ? QString() : choices[i]);
+            unit->setToolTip(QStringLiteral("Einheit der Zahlen ohne eigene Einheit"));
+            grid->addWidget(unit, row, col + 2);
+            cbEinheit[size_t(v)] = unit;
+            connect(unit, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfrmMessImport::update);
+        }
+        connect(cb, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfrmMessImport::update);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
+    auto* options = new QHBoxLayout;
+    auto* lbZuordnung = new QLabel(QStringLiteral("Prüfling &finden über"), assign);
+    cbZuordnung = new QComboBox(assign);
+    cbZuordnung->setObjectName(QStringLiteral("cbZuordnung"));
+    for (MessMatch m : {MessMatch::Nummer, MessMatch::Code, MessMatch::Seriennr})
+        cbZuordnung->addItem(exporter::messMatchCaption(m), int(m));
+    lbZuordnung->setBuddy(cbZuordnung);
+    chkUeberschrift = new QCheckBox(QStringLiteral("Erste Zeile enthält Überschriften"), assign);
+    chkUeberschrift->setObjectName(QStringLiteral("chkUeberschrift"));
+    chkAnlegen = new QCheckBox(QStringLiteral("Unbekannte Prüflinge anlegen"), assign);
+    chkAnlegen->setObjectName(QStringLiteral("chkAnlegen"));
+    chkErsetzen = new QCheckBox(QStringLiteral("Vorhandene Messungen ersetzen"), assign);
+    chkErsetzen->setObjectName(QStringLiteral("chkErsetzen"));
+    options->addWidget(lbZuordnung);
+    options->addWidget(cbZuordnung);
+    options->addSpacing(12);
+    options->addWidget(chkUeberschrift);
+    options->addWidget(chkAnlegen);
+    options->addWidget(chkErsetzen);
+    options->addStretch(1);
+    grid->addLayout(options, 7, 0, 1, 6);
+    lbNichtZugeordnet = new QLabel(assign);
+    lbNichtZugeordnet->setObjectName(QStringLiteral("lbNichtZugeordnet"));
+    lbNichtZugeordnet->setWordWrap(true);
+    lbNichtZugeordnet->setVisible(!guessed.unassigned.isEmpty());
+    lbNichtZugeordnet->setText(QStringLiteral("Nicht zugeordnet: ") + guessed.unassigned.join(QStringLiteral("; ")));
+    grid->addWidget(lbNichtZugeordnet, 8, 0, 1, 6);
+    connect(cbZuordnung, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfrmMessImport::update);
+    for (QCheckBox* c : {chkUeberschrift, chkAnlegen, chkErsetzen})
+        connect(c, &QCheckBox::toggled, this, &TfrmMessImport::update);
+    layout->addWidget(assign);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    gridVorschau = new QTableWidget(0, ColCount, split);
+    gridVorschau->setObjectName(QStringLiteral("gridVorschau"));
+    gridVorschau->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridVorschau->verticalHeader()->hide();
+    QStringList previewHeadings{QStringLiteral("Zeile"), QStringLiteral("Prüfling"), QStringLiteral("Prüfdatum"), QStringLiteral("Sichtprüfung")};
+    for (int i = 0; i < kMesswerte; ++i)
+        previewHeadings << exporter::messFieldCaption(exporter::messField(Messwert(i))) + QStringLiteral(" (") + exporter::storedUnit(Messwert(i))
+                               + QLatin1Char(')');
+    previewHeadings << QStringLiteral("Funktionsprüfung") << QStringLiteral("Bewertung") << QStringLiteral("Prüfgerät") << QStringLiteral("Hinweis");
+    gridVorschau->setHorizontalHeaderLabels(previewHeadings);
+    gridVorschau->horizontalHeader()->setStretchLastSection(true);
+    gridFehler = new QTableWidget(0, 3, split);
+    gridFehler->setObjectName(QStringLiteral("gridFehler"));
+    gridFehler->setHorizontalHeaderLabels({QStringLiteral("Zeile"), QStringLiteral("Spalte"), QStringLiteral("Fehler")});
+    gridFehler->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridFehler->verticalHeader()->hide();
+    gridFehler->horizontalHeader()->setStretchLastSection(true);
+    gridFehler->setColumnWidth(0, 50);
+    gridFehler->setColumnWidth(1, 230);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+
+    lbErgebnis = new QLabel(this);
+    lbErgebnis->setObjectName(QStringLiteral("lbErgebnis"));
+    lbErgebnis->setWordWrap(true);
+    layout->addWidget(lbErgebnis);
+
+    auto* buttons = new QDialogButtonBox(this);
+    btnImportieren = buttons->addButton(QStringLiteral("&Importieren"), QDialogButtonBox::AcceptRole);
+    btnImportieren->setObjectName(QStringLiteral("btnImportieren"));
+    btnAbbrechen = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    connect(cbProfil, qOverload<int>(&QComboBox::activated), this, &TfrmMessImport::profilGewaehlt);
+    connect(btnProfilSichern, &QPushButton::clicked, this, &TfrmMessImport::profilSichern);
+    connect(btnProfilLoeschen, &QPushButton::clicked, this, &TfrmMessImport::profilLoeschen);
+    fillProfile(QString());
+    setMapping(guessed.mapping);
+}
+
+exporter::MessMapping TfrmMessImport::mapping() const
+{
+    exporter::MessMapping m;
+    for (int f = 0; f < exporter::kMessFields; ++f)
+        m.column[size_t(f)] = cbSpalte[size_t(f)]->currentData().toInt();
+    for (int i = 0; i < kMesswerte; ++i)
+        m.unit[size_t(i)] = cbEinheit[size_t(i)]->currentData().toString();
+    m.headerRows = chkUeberschrift->isChecked() ? 1 : 0;
+    m.match = MessMatch(cbZuordnung->currentData().toInt());
+    return m;
+}
+
+void TfrmMessImport::setMapping(const exporter::MessMapping& m)
+{
+    m_filling = true;
+    for (int f = 0; f < exporter::kMessFields; ++f) {
+        const int i = cbSpalte[size_t(f)]->findData(m.column[size_t(f)]);
+        cbSpalte[size_t(f)]->setCurrentIndex(std::max(0, i));
+    }
+    for (int v = 0; v < kMesswerte; ++v) {
+        QComboBox* cb = cbEinheit[size_t(v)];
+        // the stored unit in another spelling is the stored unit
+        QString unit = m.unit[size_t(v)];
+        if (exporter::unitExponent(unit, Messwert(v)) == 0)
+            unit.clear();
+        int i = cb->findData(unit);
+        if (i < 0) {
+            cb->addItem(unit, unit);
+            i = cb->count() - 1;
+        }
+        cb->setCurrentIndex(i);
+    }
+    cbZuordnung->setCurrentIndex(std::max(0, cbZuordnung->findData(int(m.match))));
+    chkUeberschrift->setChecked(m.headerRows > 0);
+    m_filling = false;
+    update();
+}
+
+void TfrmMessImport::fillProfile(const QString& current)
+{
+    m_filling = true;
+    cbProfil->clear();
+    cbProfil->addItems(exporter::messProfileNames(m_settings));
+    cbProfil->setCurrentIndex(cbProfil->findText(current));
+    cbProfil->setEditText(current);
+    m_filling = false;
+}
+
+void TfrmMessImport::profilGewaehlt()
+{
+    if (m_filling)
+        return;
+    if (const std::optional<exporter::MessMapping> m = exporter::loadMessProfile(m_settings, cbProfil->currentText()))
+        setMapping(*m);
+}
+
+void TfrmMessImport::profilSichern()
+{
+    const QString name = cbProfil->currentText().trimmed();
+    if (name.isEmpty()) {
+        dialogs().message(this, QStringLiteral("Bitte einen Namen für das Profil eingeben (etwa das Prüfgerät)."), QString(), IDialogs::Warning);
+        return;
+    }
+    try {
+        exporter::saveMessProfile(m_settings, name, mapping());
+    } catch (const std::exception& e) {
+        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+        return;
+    }
+    fillProfile(name);
+}
+
+void TfrmMessImport::profilLoeschen()
+{
+    const QString name = cbProfil->currentText().trimmed();
+    if (!exporter::messProfileNames(m_settings).contains(name))
+        return;
+    if (dialogs().message(this, QStringLiteral("Profil „%1“ löschen?").arg(name), QString(), IDialogs::Question,
+                          IDialogs::Ok | IDialogs::Cancel, IDialogs::Cancel)
+        != IDialogs::Ok)
+        return;
+    try {
+        exporter::removeMessProfile(m_settings, name);
+    } catch (const std::exception& e) {
+        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+        return;
+    }
+    fillProfile(QString());
+}
+
+void TfrmMessImport::update()
+{
+    if (m_filling)
+        return;
+    m_context.createUnknown = chkAnlegen->isChecked();
+    m_context.replace = chkErsetzen->isChecked();
+    m_plan = exporter::planMessImport(m_sheet, mapping(), m_context);
+
+    const int rows = std::min(kPreviewRows, int(m_plan.rows.size()));
+    gridVorschau->setRowCount(rows);
+    const QColor abweichung(255, 214, 153);
+    const QColor fehler(255, 200, 200);
+    for (int r = 0; r < rows; ++r) {
+        const exporter::MessRow& row = m_plan.rows[size_t(r)];
+        QStringList cells(ColCount);
+        cells[ColZeile] = QString::number(row.fileRow);
+        if (row.item.id != 0 || row.neu)
+            cells[ColPruefling] = (row.neu ? QStringLiteral("neu: ") : QString())
+                                  + (row.item.nummer ? QString::number(*row.item.nummer) + QLatin1Char(' ') : QString()) + row.item.bezeichnung;
+        cells[ColDatum] = row.pruefdatum.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+        cells[ColSicht] = checkText(row.sicht);
+        for (int i = 0; i < kMesswerte; ++i)
+            cells[ColWert0 + i] = valueText(row.werte[size_t(i)]);
+        cells[ColFunktion] = checkText(row.funktion);
+        const bool ok = row.status != exporter::MessStatus::Fault;
+        cells[ColBewertung] = ok ? verdictText(row.bestanden) : QString();
+        cells[ColGeraet] = row.geraet ? verdictText(*row.geraet) : QString();
+        switch (row.status) {
+        case exporter::MessStatus::Ok:
+            cells[ColStatus] = row.ersetzt ? QStringLiteral("ersetzt die vorhandene Messung") : row.neu ? QStringLiteral("legt den Prüfling an") : QString();
+            break;
+        case exporter::MessStatus::Fault:
+            cells[ColStatus] = QStringLiteral("Fehler, wird nicht importiert");
+            break;
+        case exporter::MessStatus::Imported:
+            cells[ColStatus] = QStringLiteral("schon importiert");
+            break;
+        case exporter::MessStatus::Replaced:
+            cells[ColStatus] = QStringLiteral("ersetzt durch eine spätere Zeile");
+            break;
+        }
+        if (ok && row.abweichung())
+            cells[ColStatus] = QStringLiteral("Prüfgerät urteilt anders") + (cells[ColStatus].isEmpty() ? QString() : QStringLiteral("; ") + cells[ColStatus]);
+        for (int c = 0; c < ColCount; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c >= ColWert0 && c < ColWert0 + kMesswerte)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (!ok)
+                item->setBackground(fehler);
+            else if (row.abweichung())
+                item->setBackground(abweichung);
+            gridVorschau->setItem(r, c, item);
+        }
+    }
+
+    std::vector<const exporter::MessProblem*> faults;
+    for (const exporter::MessProblem& p : m_plan.problems)
+        faults.push_back(&p);
+    gridFehler->setRowCount(int(faults.size()));
+    for (int i = 0; i < int(faults.size()); ++i) {
+        const exporter::MessProblem& p = *faults[size_t(i)];
+        gridFehler->setItem(i, 0, new QTableWidgetItem(QString::number(p.fileRow)));
+        gridFehler->setItem(i, 1, new QTableWidgetItem(p.column));
+        gridFehler->setItem(i, 2, new QTableWidgetItem(p.fault ? p.text : QStringLiteral("Hinweis: ") + p.text));
+    }
+
+    const int good = m_plan.toWrite(), bad = m_plan.faultyRows();
+    QString text = good == 1 ? QStringLiteral("1 Messung wird importiert.") : QStringLiteral("%1 Messungen werden importiert.").arg(good);
+    if (bad > 0)
+        text += bad == 1 ? QStringLiteral(" 1 Zeile hat Fehler und wird nicht importiert.")
+                         : QStringLiteral(" %1 Zeilen haben Fehler und werden nicht importiert.").arg(bad);
+    int abweichend = 0;
+    for (const exporter::MessRow& r : m_plan.rows)
+        abweichend += r.status == exporter::MessStatus::Ok && r.abweichung();
+    if (abweichend > 0)
+        text += abweichend == 1 ? QStringLiteral(" Bei 1 Messung urteilt das Prüfgerät anders.")
+                                : QStringLiteral(" Bei %1 Messungen urteilt das Prüfgerät anders.").arg(abweichend);
+    lbErgebnis->setText(text);
+    btnImportieren->setEnabled(good > 0);
+}
+
+void TfrmMessImport::setModalRunner(ModalRunner runner)
+{
+    modalRunner() = std::move(runner);
+}
+
+int TfrmMessImport::runModal(TfrmMessImport& w)
+{
+    return modalRunner() ? modalRunner()(w) : w.exec();
+}
+
+int importMesswerte(QWidget* owner, int pruefungId, const QString& pruefungName)
+{
+    if (!frmDM)
+        return 0;
+    IDialogs::FileRequest req;
+    req.title = QStringLiteral("Messwerte importieren");
+    req.filter = QStringLiteral("Messwertdateien (*.csv *.xlsx *.ods);;CSV-Dateien (*.csv);;Excel-Arbeitsmappen (*.xlsx);;"
+                                "OpenDocument-Tabellen (*.ods)");
+    req.directory = getSpecialFolder(SpecialFolder::PersonalDocuments);
+    req.confirmOverwrite = false;
+    const QString path = dialogs().openFile(owner, req);
+    if (path.isEmpty())
+        return 0;
+    try {
+        exporter::Sheet sheet = exporter::readSheet(path);
+        TfrmMessImport w(std::move(sheet), exporter::messContext(*frmDM, pruefungId), frmDM->Settings(), path, pruefungName, owner);
+        if (TfrmMessImport::runModal(w) != QDialog::Accepted)
+            return 0;
+        const int n = exporter::writeMessImport(*frmDM, w.context(), w.plan());
+        dialogs().message(owner, n == 1 ? QStringLiteral("1 Messung wurde importiert.") : QStringLiteral("%1 Messungen wurden importiert.").arg(n),
+                          QString(), IDialogs::Information);
+        return n;
+    } catch (const exporter::ExportError& e) {
+        dialogs().message(owner, e.text(), QString(), IDialogs::Error);
+    } catch (const fb::Error& e) {
+        dialogs().message(owner, QStringLiteral("Die Messwerte wurden nicht importiert; es wurde nichts gespeichert.\n") + e.text(), QString(),
+                          IDialogs::Error);
+    } catch (const std::exception& e) {
+        dialogs().message(owner, QStringLiteral("Die Messwerte wurden nicht importiert; es wurde nichts gespeichert.\n") + QString::fromUtf8(e.what()),
+                          QString(), IDialogs::Error);
+    }
+    return 0;
+}
