@@ -10,6 +10,7 @@
 #include "report/pageoutput.h"
 #include "report/tpreviewext.h"
 #include "ui/controls/dateedit.h"
+#include "ui/controls/dbgrid.h"
 #include "ui/controls/errorbox.h"
 
 #include <QApplication>
@@ -286,6 +287,7 @@ TfrmFaelligkeiten::TfrmFaelligkeiten(QWidget* parent) : QDialog(parent)
     gridFaelligkeiten->horizontalHeader()->setHighlightSections(false);
     gridFaelligkeiten->setSortingEnabled(true);
     gridFaelligkeiten->sortByColumn(FaelligkeitenModel::Naechste, Qt::AscendingOrder);
+    keepTitlesWhole(gridFaelligkeiten);
     const int widths[FaelligkeitenModel::ColumnCount] = {150, 115, 62, 150, 100, 88, 62, 105, 120, 110};
     for (int c = 0; c < FaelligkeitenModel::ColumnCount; ++c)
         gridFaelligkeiten->setColumnWidth(c, widths[c]);

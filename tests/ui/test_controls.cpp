@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -999,6 +1000,57 @@ TEST_F(GridTest, ColumnsTitlesAndSortUnderline)
     dset->cancel();
     EXPECT_EQ(grid->columnWidth(1), 200);
     EXPECT_TRUE(grid->isColumnHidden(0));
+}
+
+// No column cuts its title, whatever width the window, a stored layout or the user's drag
+// asks for; columns that need more room than the grid has scroll sideways.
+TEST_F(GridTest, ColumnsAreAtLeastAsWideAsTheirTitlesAndScrollSideways)
+{
+    showActive(*grid);
+    grid->resize(260, 200);
+    grid->setColumns({{QStringLiteral("NAME"), QStringLiteral("Schutzleiterwiderstand"), 30, true},
+                      {QStringLiteral("VAL"), QStringLiteral("Isolationsprüfung"), 20, true},
+                      {QStringLiteral("FLAG"), QStringLiteral("Berührungsstrom"), 40, true}});
+    QHeaderView* h = grid->horizontalHeader();
+    int total = 0;
+    for (int col : {1, 2, 3}) {
+        const QString title = grid->model()->headerData(col, Qt::Horizontal).toString();
+        EXPECT_GT(grid->columnWidth(col), h->fontMetrics().horizontalAdvance(title)) << col;
+        EXPECT_GE(grid->columnWidth(col), headerTitleWidth(h, col)) << col;
+        total += grid->columnWidth(col);
+    }
+    QApplication::processEvents();
+    ASSERT_GT(total, grid->viewport()->width());
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    EXPECT_EQ(h->sectionViewportPosition(3) + grid->columnWidth(3), grid->viewport()->width());
+
+    // a drag or a stored layout narrower than the title stops at the title
+    h->resizeSection(2, 10);
+    EXPECT_EQ(grid->columnWidth(2), headerTitleWidth(h, 2));
+    EXPECT_TRUE(grid->restoreColumnLayout(QStringLiteral("NAME=16;VAL=16;FLAG=16")));
+    for (int col : {1, 2, 3})
+        EXPECT_GE(grid->columnWidth(col), headerTitleWidth(h, col)) << col;
+}
+
+// Failed checks and the values they judge are red; passed and unjudged ones keep the
+// style's colour.
+TEST_F(GridTest, FailedValuesAreRedBesideTheirFailedCheck)
+{
+    grid->setAlertOnFalse({QStringLiteral("FLAG")});
+    grid->setAlertWhenFailed({{QStringLiteral("VAL"), QStringLiteral("FLAG")}});
+    const auto red = [this](int row, const char* field) {
+        return grid->model()->index(row, grid->fieldColumn(QString::fromLatin1(field))).data(Qt::ForegroundRole).isValid();
+    };
+    const struct {
+        int row;
+        bool failed;
+    } rows[] = {{0, false}, {1, false}, {2, true}}; // passed, not judged, failed
+    for (const auto& r : rows) {
+        EXPECT_EQ(red(r.row, "FLAG"), r.failed) << r.row;
+        EXPECT_EQ(red(r.row, "VAL"), r.failed) << r.row;
+        EXPECT_FALSE(red(r.row, "NAME")) << r.row;
+    }
 }
 
 TEST_F(GridTest, CtrlDeleteAsksAndEnterIsForwarded)

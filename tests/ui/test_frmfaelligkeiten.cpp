@@ -8,16 +8,18 @@
 #include "report/engine/reportengine.h"
 #include "report/report_helpers.h"
 #include "report/tpreviewext.h"
+#include "ui/controls/dateedit.h"
+#include "ui/controls/dbgrid.h"
 #include "ui/frmfaelligkeiten.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include "ui/controls/dateedit.h"
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,6 +136,27 @@ TEST_F(Faelligkeiten, OverdueRowsAreRedAndEveryColumnSorts)
     // a new read keeps the chosen order
     f->btnAktualisieren->click();
     EXPECT_EQ(ids(f), cases[std::size(cases) - 1].ids);
+}
+
+// No title is cut ("Kunde", "Objekt"), also in a narrow window: the list scrolls sideways.
+TEST_F(Faelligkeiten, ColumnsShowTheirTitlesWholeAndScrollSideways)
+{
+    TfrmFaelligkeiten* f = open();
+    ASSERT_NE(f, nullptr);
+    f->resize(500, f->height());
+    QApplication::processEvents();
+    QTableView* grid = f->gridFaelligkeiten;
+    QHeaderView* h = grid->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < FaelligkeitenModel::ColumnCount; ++c) {
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(grid->columnWidth(c), headerTitleWidth(h, c)) << title.toStdString();
+        total += grid->columnWidth(c);
+    }
+    ASSERT_GT(total, grid->viewport()->width());
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+    h->resizeSection(FaelligkeitenModel::Kunde, 5);
+    EXPECT_EQ(grid->columnWidth(FaelligkeitenModel::Kunde), headerTitleWidth(h, FaelligkeitenModel::Kunde));
 }
 
 TEST_F(Faelligkeiten, FiltersByCustomer)

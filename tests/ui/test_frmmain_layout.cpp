@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <cmath>
@@ -69,30 +70,33 @@ TEST_F(Layout, FirstSizeShowsEveryColumnAtItsWidthAndTheLastOneTakesTheRest)
     ASSERT_EQ(w->width(), 1000);
     EXPECT_EQ(w->panelCenter->width(), 330);
 
-    const std::pair<const char*, int> items[] = {
-        {"BEZEICHNUNG", 144}, {"NUMMER", 105}, {"SERIENNR", 101}, {"SCHUTZKLASSE", 75}, {"ORT", 192}};
+    // the window's widths where the title fits in them
+    const std::pair<const char*, int> items[] = {{"BEZEICHNUNG", 144}, {"NUMMER", 105}, {"SERIENNR", 101}, {"ORT", 192}};
     for (const auto& [field, px] : items)
         EXPECT_EQ(width(w->gridPrueflinge, field), px) << field;
-    // titles longer than their column are not widened: the tool tip shows them whole
-    const std::pair<const char*, int> steps[] = {{"SCHUTZLEITWIDERSTAND", 116}, {"ISOLATIONSPRUEFUNG", 91},
-                                                 {"ERSATZABLEITSTROM", 94},    {"DIFFERENZSTROM", 78},
-                                                 {"BERUEHRUNGSTROM", 90},      {"FUNKTIONSPRUEFUNG_BESTANDEN", 92}};
-    for (const auto& [field, px] : steps)
-        EXPECT_EQ(width(w->gridPruefung, field), px) << field;
-    const int col = w->gridPruefung->fieldColumn(QStringLiteral("SCHUTZLEITWIDERSTAND"));
-    EXPECT_EQ(w->gridPruefung->model()->headerData(col, Qt::Horizontal, Qt::ToolTipRole).toString(),
-              QStringLiteral("Schutzleiterwiderstand"));
+    // no title is cut ("Schutzklass", "Isolationsprüfu", "Berührungsstr")
+    for (DBGrid* grid : {w->gridPrueflinge, w->gridPruefung}) {
+        QHeaderView* h = grid->horizontalHeader();
+        for (const QString& field : shownFields(grid)) {
+            const int col = grid->fieldColumn(field);
+            const QString title = grid->model()->headerData(col, Qt::Horizontal).toString();
+            EXPECT_GE(grid->columnWidth(col), headerTitleWidth(h, col)) << field.toStdString();
+            EXPECT_GT(grid->columnWidth(col), h->fontMetrics().horizontalAdvance(title) + 8) << field.toStdString();
+        }
+    }
 
-    // at the first size the last columns are on screen and not cut; at any larger size
-    // the last column reaches the right edge
-    for (const int windowWidth : {1000, 1400}) {
+    // at any size the last column reaches the right edge; columns that need more room
+    // than the window has scroll sideways to it
+    for (const int windowWidth : {1000, 1400, 2400}) {
         w->resize(windowWidth, w->height());
         QApplication::processEvents();
         for (DBGrid* grid : {w->gridPrueflinge, w->gridPruefung}) {
-            EXPECT_EQ(lastRightEdge(grid), grid->viewport()->width()) << grid->objectName().toStdString() << windowWidth;
-            const QString last = shownFields(grid).constLast();
-            EXPECT_GE(grid->columnWidth(grid->fieldColumn(last)), last == QLatin1String("PRUEFINTERVAL") ? 40 : 82)
-                << grid->objectName().toStdString() << windowWidth;
+            const std::string at = grid->objectName().toStdString() + " " + std::to_string(windowWidth);
+            QScrollBar* bar = grid->horizontalScrollBar();
+            EXPECT_EQ(bar->isVisible(), lastRightEdge(grid) > grid->viewport()->width()) << at;
+            bar->setValue(bar->maximum());
+            EXPECT_EQ(lastRightEdge(grid), grid->viewport()->width()) << at;
+            bar->setValue(0);
         }
     }
 }
@@ -106,7 +110,7 @@ TEST_F(Layout, WindowSplitterAndColumnsAreRememberedPerUser)
     h->moveSection(h->visualIndex(ort), h->visualIndex(w->gridPrueflinge->fieldColumn(QStringLiteral("BEZEICHNUNG"))));
     h->resizeSection(w->gridPrueflinge->fieldColumn(QStringLiteral("NUMMER")), 150);
     QHeaderView* hp = w->gridPruefung->horizontalHeader();
-    hp->resizeSection(w->gridPruefung->fieldColumn(QStringLiteral("SCHUTZLEITWIDERSTAND")), 160);
+    hp->resizeSection(w->gridPruefung->fieldColumn(QStringLiteral("SCHUTZLEITWIDERSTAND")), 200);
     w->Splitter1->setSizes({300, 240});
     w->showMaximized();
     QApplication::processEvents();
@@ -121,7 +125,7 @@ TEST_F(Layout, WindowSplitterAndColumnsAreRememberedPerUser)
               (QStringList{"ORT", "BEZEICHNUNG", "NUMMER", "SERIENNR", "SCHUTZKLASSE", "PRUEFINTERVAL"}));
     EXPECT_EQ(width(w->gridPrueflinge, "NUMMER"), 150);
     EXPECT_EQ(width(w->gridPrueflinge, "ORT"), 192);
-    EXPECT_EQ(width(w->gridPruefung, "SCHUTZLEITWIDERSTAND"), 160);
+    EXPECT_EQ(width(w->gridPruefung, "SCHUTZLEITWIDERSTAND"), 200);
 
     // a window that is no longer maximised comes back at its own size
     w->showNormal();

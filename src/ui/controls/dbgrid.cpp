@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
@@ -21,7 +23,8 @@ class DBGridModel : public ds::DataSetModel {
 public:
     DBGridModel(const QWidget* view, QObject* parent) : ds::DataSetModel(nullptr, parent), m_view(view) {}
 
-    void setAlertColumns(QSet<int> columns)
+    // shown column -> the pass field's column that decides its red
+    void setAlertColumns(QHash<int, int> columns)
     {
         m_alert = std::move(columns);
         if (rowCount() > 0 && columnCount() > 0)
@@ -91,7 +94,7 @@ public:
         if (role == Qt::ForegroundRole && m_alert.contains(index.column())) {
             ds::DataSet* d = dataSet();
             if (d && index.isValid() && index.row() < rowCount()) {
-                const fb::Value v = d->rowValue(index.row(), index.column());
+                const fb::Value v = d->rowValue(index.row(), m_alert.value(index.column()));
                 if (!v.isNull() && v.toInt64() == 0)
                     return DBGrid::alertColor(m_view->palette().color(QPalette::Base));
             }
@@ -125,7 +128,7 @@ public:
 private:
     const QWidget* m_view;
     QHash<int, QString> m_titles;
-    QSet<int> m_alert;
+    QHash<int, int> m_alert;
     int m_underlined = -1;
     QFont m_font;
 };
@@ -144,10 +147,10 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DBGridModel(th
     h->setSectionsMovable(true);
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
-    // a narrow window may squeeze the last column down to a few characters
     h->setMinimumSectionSize(24);
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    keepTitlesWhole(this);
 
     // uniform rows: nothing is measured per row, however many there are
     QHeaderView* v = verticalHeader();
@@ -159,7 +162,11 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DBGridModel(th
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::layoutIfFieldsChanged);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DBGrid::onViewRowChanged);
     connect(h, &QHeaderView::sectionClicked, this, &DBGrid::onSectionClicked);
-    connect(h, &QHeaderView::sectionResized, this, [this] { fitLastColumn(); });
+    // (a section being hidden shrinks to nothing first: fitting then would give it back a width)
+    connect(h, &QHeaderView::sectionResized, this, [this](int, int, int size) {
+        if (size > 0)
+            fitLastColumn();
+    });
     connect(h, &QHeaderView::sectionMoved, this, [this] { fitLastColumn(); });
 }
 
@@ -291,9 +298,7 @@ int DBGrid::defaultWidth(int column) const
     }
     const QFontMetrics fm(font());
     const int byChars = chars * fm.horizontalAdvance(QLatin1Char('0')) + 4;
-    const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    const int byTitle = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(title) + 12;
-    return std::max(byChars, byTitle);
+    return std::max(byChars, headerTitleWidth(horizontalHeader(), column));
 }
 
 void DBGrid::applyLayout()
@@ -326,16 +331,19 @@ void DBGrid::applyLayout()
                 continue;
             h->moveSection(h->visualIndex(col), pos++);
             h->setSectionHidden(col, !c.visible);
-            h->resizeSection(col, c.width > 0 ? c.width : defaultWidth(col));
+            h->resizeSection(col, std::max(c.width > 0 ? c.width : defaultWidth(col), headerTitleWidth(h, col)));
         }
     }
     if (m_sortColumn >= n)
         m_sortColumn = -1;
     m_model->setUnderlined(m_sortColumn, h->font());
-    QSet<int> alert;
+    QHash<int, int> alert;
     for (const QString& name : std::as_const(m_alertFields))
         if (const int col = fieldColumn(name); col >= 0)
-            alert.insert(col);
+            alert.insert(col, col);
+    for (const auto& [value, pass] : std::as_const(m_alertValues))
+        if (const int col = fieldColumn(value), passCol = fieldColumn(pass); col >= 0 && passCol >= 0)
+            alert.insert(col, passCol);
     m_model->setAlertColumns(alert);
     m_lastColumn = -1;
     fitLastColumn();
@@ -372,7 +380,8 @@ void DBGrid::fitLastColumn()
             if (c != last && !h->isSectionHidden(c))
                 others += h->sectionSize(c);
         const int room = viewport()->width() - others;
-        h->resizeSection(last, std::max(room, h->minimumSectionSize()));
+        // with no room left it keeps its own width and the grid scrolls
+        h->resizeSection(last, std::max({room, ownWidth(last), headerTitleWidth(h, last)}));
     }
     m_fitting = false;
 }
@@ -408,6 +417,45 @@ void DBGrid::setAlertOnFalse(const QStringList& fieldNames)
 {
     m_alertFields = fieldNames;
     applyLayout();
+}
+
+void DBGrid::setAlertWhenFailed(const QList<std::pair<QString, QString>>& valueAndPassFields)
+{
+    m_alertValues = valueAndPassFields;
+    applyLayout();
+}
+
+int headerTitleWidth(const QHeaderView* header, int section)
+{
+    const QAbstractItemModel* m = header->model();
+    if (!m || section < 0 || section >= m->columnCount())
+        return header->minimumSectionSize();
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    opt.section = section;
+    opt.orientation = Qt::Horizontal;
+    opt.text = m->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QVariant font = m->headerData(section, Qt::Horizontal, Qt::FontRole);
+    if (font.canConvert<QFont>())
+        opt.fontMetrics = QFontMetrics(font.value<QFont>());
+    // room for the arrow whether or not this column is sorted now
+    opt.sortIndicator = QStyleOptionHeader::SortDown;
+    const QSize need = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header);
+    return std::max(need.width(), header->minimumSectionSize());
+}
+
+void keepTitlesWhole(QTableView* view)
+{
+    QHeaderView* h = view->horizontalHeader();
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QObject::connect(h, &QHeaderView::sectionResized, h, [h](int section, int, int size) {
+        // a section being hidden shrinks to nothing first
+        if (size == 0 || h->isSectionHidden(section))
+            return;
+        if (const int need = headerTitleWidth(h, section); size < need)
+            h->resizeSection(section, need);
+    });
 }
 
 namespace {

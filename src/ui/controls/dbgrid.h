@@ -1,16 +1,26 @@
 #pragma once
 // Read-only grid over the data set behind a data source: one row per record, whole-row
 // selection that follows the data set's current record and moves it, clickable and movable
-// column titles (a title that does not fit shows in full as tool tip), the last column
-// takes the room left, Ctrl+Delete deletes after a confirmation. Rows are painted on demand
+// column titles, every column at least as wide as its title (the grid scrolls sideways
+// rather than cut), the last column takes the room left, Ctrl+Delete deletes after a
+// confirmation. Rows are painted on demand
 // from the data set's buffer, so large data sets stay fast.
 #include "data/dataset/datasetmodel.h"
 
 #include <QList>
 #include <QTableView>
 #include <functional>
+#include <utility>
 
 class DBGridModel;
+class QHeaderView;
+class QTableView;
+
+// The width a column needs to show its title whole, with room for the sort arrow.
+int headerTitleWidth(const QHeaderView* header, int section);
+// Keeps every shown column of the view at least as wide as its title, also when the user
+// drags it narrower; the view scrolls sideways when the columns need more room.
+void keepTitlesWhole(QTableView* view);
 
 // A grid column chosen by the window: title and pixel width override the field's own
 // label and width (0 keeps the field's width); hidden columns stay in the grid.
@@ -56,6 +66,8 @@ public:
     // Boolean fields whose false value is drawn in a red that stands out against the grid's
     // background in every style.
     void setAlertOnFalse(const QStringList& fieldNames);
+    // Value fields drawn in that red where their pass field (second) is false.
+    void setAlertWhenFailed(const QList<std::pair<QString, QString>>& valueAndPassFields);
     // The red used for them against this background.
     static QColor alertColor(const QColor& background);
 
@@ -101,6 +113,7 @@ private:
     QMetaObject::Connection m_watch;
     QString m_emptyHint;
     QStringList m_alertFields;
+    QList<std::pair<QString, QString>> m_alertValues;
     int m_sortColumn = -1;
     int m_lastColumn = -1;
     bool m_fitting = false;
