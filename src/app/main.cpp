@@ -1,6 +1,7 @@
 #include "app/core/settings.h"
 #include "app/core/umisc.h"
 #include "app/gui/appresources.h"
+#include "app/gui/frmhilfe.h"
 #include "app/gui/keychainstore.h"
 #include "app/gui/qtdialogs.h"
 #include "app/gui/termination.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     installGermanQtTranslations(app);
     initAppResources();
     setDesktopIdentity();
+    installHelpKey();
 
     QtDialogs qtDialogs;
     setDialogs(&qtDialogs);

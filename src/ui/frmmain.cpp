@@ -2,7 +2,7 @@
 
 #include "app/core/dialogs.h"
 #include "app/gui/frmsplash.h"
-#include "app/gui/helpfile.h"
+#include "app/gui/frmhilfe.h"
 #include "data/frmdm.h"
 #include "db/gui/frmdbbackup.h"
 #include "db/gui/frmdbconnection.h"
@@ -29,7 +29,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,11 +52,6 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
-TfrmMain::UrlOpener& urlOpener()
-{
-    static TfrmMain::UrlOpener opener;
-    return opener;
-}
 
 // The entry a list showed before the user's pick, to go back to when the pick is refused.
 const char* const kSettledIndex = "settledIndex";
@@ -506,6 +500,10 @@ void TfrmMain::bindDataSources()
     // failed checks stand out
     gridPruefung->setAlertOnFalse({QStringLiteral("SICHTPRUEFUNG_BESTANDEN"), QStringLiteral("FUNKTIONSPRUEFUNG_BESTANDEN"),
                                    QStringLiteral("Pruefung_Bestanden")});
+    QList<std::pair<QString, QString>> values;
+    for (const char* v : {"SCHUTZLEITWIDERSTAND", "ISOLATIONSPRUEFUNG", "ERSATZABLEITSTROM", "DIFFERENZSTROM", "BERUEHRUNGSTROM"})
+        values.append({QString::fromLatin1(v), QString::fromLatin1(v) + QStringLiteral("_BESTANDEN")});
+    gridPruefung->setAlertWhenFailed(values);
 
     for (DBEdit* e : {editBezeichnung, editNummer, editSchutzklasse, editOrt, editPruefinterval})
         e->setDataSource(frmDM->dsrcPrueflinge);
@@ -568,7 +566,8 @@ void TfrmMain::updateHints()
     QString hint;
     if (frmDM && frmDM->Database.isOpen()) {
         if (cbKunden->count() == 0)
-            hint = QStringLiteral("Noch keine Kunden: Bearbeiten > Kunden legt den ersten an.");
+            hint = QStringLiteral("Noch keine Kunden: zuerst unter Bearbeiten > Auftragnehmer die eigene Firma eintragen, "
+                                  "dann legt Bearbeiten > Kunden den ersten Kunden an.");
         else if (cbObjekte->count() == 0)
             hint = QStringLiteral("Noch keine Objekte für diesen Kunden: Bearbeiten > Objekte legt das erste an.");
         else
@@ -1279,27 +1278,10 @@ bool TfrmMain::releaseRecordWindows()
     return true;
 }
 
-QUrl TfrmMain::helpUrl()
-{
-    // The guide installed with the program; the web page only when it is missing.
-    const QString local = findHelpFile(QCoreApplication::applicationDirPath());
-    if (!local.isEmpty())
-        return QUrl::fromLocalFile(local);
-    return QUrl(QStringLiteral("https://www.morlex.de/ohmvista/hilfe"));
-}
-
-void TfrmMain::setUrlOpener(UrlOpener opener)
-{
-    urlOpener() = std::move(opener);
-}
-
 void TfrmMain::OhmvistaHilfe1Click()
 {
-    // A page that cannot be opened is not reported.
-    if (urlOpener())
-        urlOpener()(helpUrl());
-    else
-        QDesktopServices::openUrl(helpUrl());
+    // the guide in a window of the program, at its start
+    showHelp(this);
 }
 
 void TfrmMain::Info1Click()

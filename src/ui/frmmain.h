@@ -176,10 +176,6 @@ public:
     // (after a message) when one of them no longer exists or edited data cannot be saved.
     bool gotoPruefling(int kundeId, int objektId, int prueflingId);
 
-    // The help page's address and the way it is opened; tests replace the opener.
-    static QUrl helpUrl();
-    using UrlOpener = std::function<void(const QUrl&)>;
-    static void setUrlOpener(UrlOpener opener);
 
 public slots:
     void Ende1Click();

@@ -1,4 +1,5 @@
 #include "app/gui/appresources.h"
+#include "app/gui/frmhilfe.h"
 #include "app/gui/helpfile.h"
 #include "common/test_env.h"
 
@@ -7,6 +8,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
@@ -99,6 +105,43 @@ TEST(HelpFile, WindowsCarryTheIconAndTheDesktopEntrysName)
     const QIcon icon = QGuiApplication::windowIcon();
     ASSERT_FALSE(icon.isNull());
     EXPECT_FALSE(icon.pixmap(QSize(48, 48)).isNull());
+}
+
+// The guide in the program's own window: every window's section is an anchor of it, the
+// search goes on from the last find, starts again at the top, and says so in German when
+// a word is not there.
+TEST(HelpWindow, SectionsAndSearch)
+{
+    const QString file = QStringLiteral(OHMVISTA_EXE_DIR) + QStringLiteral("/hilfe/index.html");
+    TfrmHilfe::setGuideFileOverride(file);
+    TfrmHilfe help;
+    TfrmHilfe::setGuideFileOverride(QString());
+    help.show();
+    ASSERT_EQ(help.guideFile(), file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QSet<QString> ids;
+    for (const auto& m : QRegularExpression(QStringLiteral("id=\"([^\"]+)\"")).globalMatch(QString::fromUtf8(f.readAll())))
+        ids.insert(m.captured(1));
+    for (const QString& s : helpSections())
+        EXPECT_TRUE(ids.contains(s)) << s.toStdString();
+
+    help.editSuchen->setText(QStringLiteral("prüfplaketten"));
+    QTest::keyClick(help.editSuchen, Qt::Key_Return);
+    ASSERT_TRUE(help.browser->textCursor().hasSelection());
+    EXPECT_EQ(help.browser->textCursor().selectedText(), QStringLiteral("Prüfplaketten"));
+    const int first = help.browser->textCursor().position();
+    help.btnWeiter->click();
+    EXPECT_GT(help.browser->textCursor().position(), first);
+    for (int i = 0; i < 100 && help.lbFund->text().isEmpty(); ++i)
+        help.btnWeiter->click();
+    EXPECT_EQ(help.lbFund->text(), QStringLiteral("Vom Anfang an weitergesucht."));
+    EXPECT_EQ(help.browser->textCursor().position(), first);
+
+    help.editSuchen->setText(QStringLiteral("Quantenfluss"));
+    help.btnWeiter->click();
+    EXPECT_EQ(help.lbFund->text(), QStringLiteral("„Quantenfluss“ kommt in der Hilfe nicht vor."));
+    EXPECT_EQ(help.browser->textCursor().position(), first);
 }
 
 } // namespace

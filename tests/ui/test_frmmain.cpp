@@ -2,6 +2,8 @@
 #include "db/gui/frmdbconnection.h"
 #include "ui/controls/dbcontrols.h"
 #include "frmmain_fixture.h"
+
+#include "app/gui/frmhilfe.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
@@ -9,6 +11,7 @@
 #include "ui/styles.h"
 
 #include <QAction>
+#include <QTextBrowser>
 #include <QApplication>
 #include <QFileInfo>
 #include <QComboBox>
@@ -351,19 +354,19 @@ TEST_F(MainWindow, UnknownStoredStyleTicksNothingAndWindowsIsStoredAtExit)
     EXPECT_EQ(stored("windows"), QVariant(QStringLiteral("Onyx Blue")));
 }
 
-TEST_F(MainWindow, HelpOpensTheHelpPage)
+TEST_F(MainWindow, HelpOpensTheGuideInAWindowOfTheProgram)
 {
     TfrmMain* w = create();
-    QList<QUrl> opened;
-    TfrmMain::setUrlOpener([&opened](const QUrl& u) { opened << u; });
+    TfrmHilfe::setGuideFileOverride(QStringLiteral(OHMVISTA_HELP_FILE));
     w->OhmvistaHilfe1->trigger();
-    TfrmMain::setUrlOpener({});
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.front(), TfrmMain::helpUrl());
-    // the installed guide, or the web page when none is installed
-    const QUrl u = opened.front();
-    EXPECT_TRUE(u.scheme() == QStringLiteral("https") || (u.isLocalFile() && QFileInfo::exists(u.toLocalFile())))
-        << u.toString().toStdString();
+    TfrmHilfe::setGuideFileOverride(QString());
+    auto* help = w->findChild<TfrmHilfe*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(help->isModal());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Ohmvista-Hilfe"));
+    EXPECT_TRUE(help->browser->toPlainText().contains(QStringLiteral("Der tägliche Ablauf")));
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 // The modal windows of the menu: each is created, shown modally and gone afterwards.

@@ -206,6 +206,9 @@ TEST_F(Layout, SortArrowShowsColumnAndDirectionBesideTheUnderline)
 
 TEST_F(Layout, FailedChecksAreRedAndReadableInEveryStyle)
 {
+    // the coffee machine's protective conductor resistance failed too
+    execSql(path, {QStringLiteral("UPDATE PRUEFSCHRITTE SET SCHUTZLEITWIDERSTAND = 2.5, SCHUTZLEITWIDERSTAND_BESTANDEN = 0, "
+                                  "ISOLATIONSPRUEFUNG = 3.5, ISOLATIONSPRUEFUNG_BESTANDEN = 1 WHERE PRUEFLINGE_ID = 1001")});
     storeSelection(1, 10, 100);
     TfrmMain* w = create();
     ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1001)); // visual check failed
@@ -219,7 +222,7 @@ TEST_F(Layout, FailedChecksAreRedAndReadableInEveryStyle)
         ASSERT_TRUE(styles::applyStyle(style)) << style.toStdString();
         QApplication::processEvents();
         const QColor base = w->gridPruefung->palette().color(QPalette::Base);
-        for (const char* field : {"SICHTPRUEFUNG_BESTANDEN", "Pruefung_Bestanden"}) {
+        for (const char* field : {"SICHTPRUEFUNG_BESTANDEN", "Pruefung_Bestanden", "SCHUTZLEITWIDERSTAND"}) {
             const QColor red = cell(field).data(Qt::ForegroundRole).value<QColor>();
             ASSERT_TRUE(red.isValid()) << style.toStdString() << field;
             EXPECT_GT(red.red(), 2 * std::max(red.green(), red.blue())) << style.toStdString() << field;
@@ -227,6 +230,7 @@ TEST_F(Layout, FailedChecksAreRedAndReadableInEveryStyle)
         }
         // passed checks keep the style's text colour
         EXPECT_FALSE(cell("FUNKTIONSPRUEFUNG_BESTANDEN").data(Qt::ForegroundRole).isValid()) << style.toStdString();
+        EXPECT_FALSE(cell("ISOLATIONSPRUEFUNG").data(Qt::ForegroundRole).isValid()) << style.toStdString();
     }
     styles::applyStyle(styles::systemStyleName());
 }
@@ -257,7 +261,9 @@ TEST_F(Layout, EmptyListSaysWhereToStart)
     // a database without customers
     execSql(path, {QStringLiteral("DELETE FROM KUNDEN")});
     w = create();
-    EXPECT_EQ(w->gridPrueflinge->emptyHint(), QStringLiteral("Noch keine Kunden: Bearbeiten > Kunden legt den ersten an."));
+    // the own firm comes first: it heads every protocol
+    EXPECT_EQ(w->gridPrueflinge->emptyHint(), QStringLiteral("Noch keine Kunden: zuerst unter Bearbeiten > Auftragnehmer die eigene "
+                                                             "Firma eintragen, dann legt Bearbeiten > Kunden den ersten Kunden an."));
 }
 
 } // namespace

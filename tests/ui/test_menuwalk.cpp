@@ -1,6 +1,8 @@
 // Every command of the main menu reaches its window or operation: modal windows are seen
 // while they run and closed again, the rest is checked by its effect.
 #include "frmmain_fixture.h"
+
+#include "app/gui/frmhilfe.h"
 #include "report/engine/reportengine.h"
 #include "report/tpreviewext.h"
 #include "ui/frmdlgmaster.h"
@@ -8,9 +10,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QTextDocument>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -47,6 +54,7 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
 {
     storeSelection(1, 10, 100);
     TfrmMain* w = create();
+    TfrmHilfe::setGuideFileOverride(QStringLiteral(OHMVISTA_HELP_FILE));
     // the windows that live for the whole run, as the start makes them
     const QPointer<QWidget> auftragnehmer = new TfrmDlgAuftragnehmer(w);
     const QPointer<QWidget> kunden = new TfrmDlgKunden(w);
@@ -57,8 +65,6 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
     QStringList reports;
     TPreviewExt::setModalRunner([&reports](TPreviewExt& r) { reports << r.windowTitle(); });
     w->show();
-    QList<QUrl> opened;
-    TfrmMain::setUrlOpener([&opened](const QUrl& u) { opened << u; });
 
     // a master data window comes to the front, beside the main window
     const auto shownInFront = [](const QPointer<QWidget>& x) {
@@ -96,9 +102,12 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
              EXPECT_TRUE(dm->Database.isOpen());
              EXPECT_GT(m->cbKunden->count(), 0);
          }}},
-        {"OhmvistaHilfe1", {Operation, {}, [&opened](TfrmMain*) {
-             ASSERT_EQ(opened.size(), 1);
-             EXPECT_EQ(opened.front(), TfrmMain::helpUrl());
+        {"OhmvistaHilfe1", {Operation, {}, [](TfrmMain* m) {
+             auto* help = m->findChild<TfrmHilfe*>();
+             ASSERT_NE(help, nullptr);
+             EXPECT_TRUE(help->isVisible());
+             EXPECT_FALSE(help->guideFile().isEmpty());
+             help->close();
          }}},
     };
 
@@ -140,8 +149,8 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
             }
         }
     }
-    TfrmMain::setUrlOpener({});
     TPreviewExt::setModalRunner(nullptr);
+    TfrmHilfe::setGuideFileOverride(QString());
     report::setLayoutFileOverride(QString());
     for (const auto& [name, e] : table)
         EXPECT_TRUE(visited.contains(name)) << "not in the menu: " << name.toStdString();
@@ -149,6 +158,48 @@ TEST_F(MenuWalk, EveryCommandReachesItsWindowOrOperation)
 
     w->Ende1->trigger();
     EXPECT_FALSE(w->isVisible());
+}
+
+// Every menu and every command is explained in the guide under its caption, and F1 in the
+// main window opens the guide at the main window's section.
+TEST_F(MenuWalk, EveryCommandIsInTheGuideAndF1OpensItsSection)
+{
+    TfrmMain* w = create();
+    QFile f(QStringLiteral(OHMVISTA_HELP_FILE));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(f.readAll()));
+    const QString guide = doc.toPlainText();
+    const auto caption = [](const QAction* a) {
+        QString c = a->text().remove(QLatin1Char('&'));
+        if (c.endsWith(QStringLiteral("...")))
+            c.chop(3);
+        return c;
+    };
+    for (QAction* top : w->menuBar()->actions()) {
+        EXPECT_TRUE(guide.contains(caption(top))) << caption(top).toStdString();
+        for (QAction* item : top->menu()->actions()) {
+            if (!item->isSeparator()) {
+                EXPECT_TRUE(guide.contains(caption(item))) << caption(item).toStdString();
+            }
+        }
+    }
+
+    TfrmHilfe::setGuideFileOverride(QStringLiteral(OHMVISTA_HELP_FILE));
+    installHelpKey();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->gridPrueflinge, Qt::Key_F1);
+    auto* help = w->findChild<TfrmHilfe*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    const QTextCursor top = help->browser->cursorForPosition(QPoint(4, 4));
+    EXPECT_TRUE(top.block().text().contains(QStringLiteral("Das Hauptfenster"))) << top.block().text().toStdString();
+    // the menu item brings the same window to the guide's start
+    w->OhmvistaHilfe1->trigger();
+    EXPECT_EQ(w->findChildren<TfrmHilfe*>().size(), 1);
+    TfrmHilfe::setGuideFileOverride(QString());
 }
 
 } // namespace
