@@ -165,6 +165,10 @@ bool TfrmDM::Connect()
         Database.open();
         if (Database.isRemote() && !checkServerAccess())
             return false;
+        // a read-only login: every data set of the module refuses changes and says why
+        const QString readOnly = FAccess.canWrite() ? QString() : dbroles::readOnlyText(FAccess.user);
+        for (ds::DataSet* d : findChildren<ds::DataSet*>())
+            d->setReadOnlyReason(readOnly);
     } catch (const fb::Error& e) {
         if (fb::isLoginFailure(e))
             serverlogin::forgetForSession(Database.params().user, fb::parseDatabaseName(Database.databaseName()));

@@ -119,3 +119,22 @@ bool ScriptedDialogs::askLogin(QObject*, LoginRequest& req)
     req.remember = a.remember;
     return true;
 }
+
+bool ScriptedDialogs::askUser(QObject*, UserRequest& req)
+{
+    m_shown.push_back({QStringLiteral("user"), req.user, QString(), NoIcon, int(req.kind), 0});
+    if (m_users.empty()) {
+        ADD_FAILURE() << "unexpected user form for " << req.user.toStdString();
+        return false;
+    }
+    const UserRequest a = m_users.front();
+    m_users.pop_front();
+    if (a.role < 0)
+        return false; // queued as "cancel"
+    const UserRequest asked = req;
+    req = a;
+    req.kind = asked.kind;
+    if (asked.kind != UserRequest::Kind::NewUser)
+        req.user = asked.user; // whose password or role stays as asked
+    return true;
+}

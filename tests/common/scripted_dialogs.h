@@ -28,6 +28,8 @@ public:
     void answerPrint(const PrintRequest& r) { m_prints.push_back(r); }
     // The next login prompt is answered with r; a prompt with none queued fails the test.
     void answerLogin(const LoginRequest& r) { m_logins.push_back(r); }
+    // The next user form is answered with r (role -1: "Abbruch").
+    void answerUser(const UserRequest& r) { m_users.push_back(r); }
     // Messages with only an Ok button are answered Ok without queuing (default on).
     void setAutoOk(bool on) { m_autoOk = on; }
 
@@ -35,7 +37,7 @@ public:
     QStringList messages() const;   // texts of the message boxes, in order
     int count(const QString& kind) const;
     void clear() { m_shown.clear(); }
-    bool unansweredLeft() const { return !m_buttons.empty() || !m_paths.empty() || !m_logins.empty(); }
+    bool unansweredLeft() const { return !m_buttons.empty() || !m_paths.empty() || !m_logins.empty() || !m_users.empty(); }
 
     int message(QObject* parent, const QString& text, const QString& caption, Icon icon, int buttons,
                 int defaultButton) override;
@@ -47,6 +49,8 @@ public:
     bool print(QObject* parent, PrintRequest& req) override;
     // Recorded as kind "login" with the server as text (never the password).
     bool askLogin(QObject* parent, LoginRequest& req) override;
+    // Recorded as kind "user" with the user name as text (never the password).
+    bool askUser(QObject* parent, UserRequest& req) override;
 
     FileRequest lastFileRequest;
 
@@ -56,6 +60,7 @@ private:
     std::deque<QString> m_paths;
     std::deque<PrintRequest> m_prints;
     std::deque<LoginRequest> m_logins;
+    std::deque<UserRequest> m_users;
     std::vector<Shown> m_shown;
     bool m_autoOk = true;
 };

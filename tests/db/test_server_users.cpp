@@ -12,6 +12,7 @@
 #include "db/core/tupdatedb.h"
 #include "db/core/useradmin.h"
 #include "db/fb/connstring.h"
+#include "db/fb/errortext.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -231,17 +232,32 @@ TEST_F(ServerUsers, EachLoginWorksAsItsRoleAllows)
         EXPECT_EQ(column(dm->Database, QStringLiteral("SELECT COUNT(*) FROM PRUEFPROTOKOLL")), QStringList{QStringLiteral("4")});
 
         ds::DataSet* k = dm->dsetKunden;
-        k->edit();
-        f(k, "ORT").setAsString(QStringLiteral("Kiel"));
         if (c.saves) {
+            EXPECT_TRUE(k->canModify());
+            k->edit();
+            f(k, "ORT").setAsString(QStringLiteral("Kiel"));
             k->post();
             EXPECT_TRUE(dialogs.messages().isEmpty());
         } else {
-            EXPECT_THROW(k->post(), ds::Abort);
-            ASSERT_EQ(dialogs.messages().size(), 1);
-            EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("keine Berechtigung")))
-                << dialogs.messages().first().toStdString();
-            k->cancel();
+            // the program refuses with the reason, and so does the server
+            for (ds::DataSet* d : {dm->dsetKunden, dm->dsetPrueflinge, dm->dsetPruefschritte, dm->dsetPruefungen2}) {
+                EXPECT_FALSE(d->canModify()) << qPrintable(d->name());
+                EXPECT_EQ(d->readOnlyReason(), dbroles::readOnlyText(login));
+            }
+            try {
+                k->edit();
+                ADD_FAILURE() << "edit of a read-only login";
+            } catch (const ds::DataError& e) {
+                EXPECT_EQ(e.text(), dbroles::readOnlyText(login));
+            }
+            EXPECT_THROW(dm->dsetPrueflinge->append(), ds::DataError);
+            EXPECT_THROW(dm->dsetPrueflinge->remove(), ds::DataError);
+            try {
+                run(dm->Database, QStringLiteral("UPDATE KUNDEN SET ORT = 'Kiel' WHERE ID = 1"));
+                ADD_FAILURE() << "the server let a read-only login write";
+            } catch (const fb::Error& e) {
+                EXPECT_EQ(fb::diagnose(e).cause, fb::Cause::NoRights) << e.text().toStdString();
+            }
         }
         EXPECT_EQ(column(admin, QStringLiteral("SELECT COALESCE(ORT, '') FROM KUNDEN WHERE ID = 1")),
                   QStringList{c.saves ? QStringLiteral("Kiel") : QString()});

@@ -135,6 +135,7 @@ TEST_F(ControlsTest, NavButtonsFollowTheDataSetState)
         {"inserting", true, "", [](DataSet& d) { d.open(); d.moveTo(1); d.insert(); }, "11111110111"},
         {"posted", true, "", [](DataSet& d) { d.open(); d.moveTo(1); d.edit(); d.fieldByName("VAL").setAsInteger(7); d.post(); }, "11111111001"},
         {"read-only", false, "", [](DataSet& d) { d.open(); }, "00110000000"},
+        {"login may only read", true, "", [](DataSet& d) { d.open(); d.setReadOnlyReason(QStringLiteral("Nur lesen")); }, "00110000000"},
     };
     for (const EnablingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +151,34 @@ TEST_F(ControlsTest, NavButtonsFollowTheDataSetState)
         c.bringInto(*d);
         EXPECT_EQ(enabledPattern(buttons), QString::fromLatin1(c.expected));
     }
+}
+
+TEST_F(ControlsTest, ButtonsOfALoginThatMayOnlyReadSayWhy)
+{
+    dset->open();
+    const QString why = QStringLiteral("Der Benutzer darf nur lesen.");
+    TDBNavButton insert, next;
+    insert.setButtonStyle(nbsInsert);
+    insert.setToolTip(QStringLiteral("Datensatz einfügen"));
+    next.setButtonStyle(nbsNext);
+    next.setToolTip(QStringLiteral("Nächster Datensatz"));
+    insert.setDataSource(src.get());
+    next.setDataSource(src.get());
+    dset->setReadOnlyReason(why);
+    EXPECT_FALSE(insert.isEnabled());
+    EXPECT_EQ(insert.toolTip(), why);
+    EXPECT_TRUE(next.isEnabled());
+    EXPECT_EQ(next.toolTip(), QStringLiteral("Nächster Datensatz"));
+    try {
+        dset->edit();
+        ADD_FAILURE() << "edit of a read-only data set";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.text(), why);
+    }
+    EXPECT_EQ(dset->state(), State::Browse);
+    dset->setReadOnlyReason(QString());
+    EXPECT_TRUE(insert.isEnabled());
+    EXPECT_EQ(insert.toolTip(), QStringLiteral("Datensatz einfügen"));
 }
 
 TEST_F(ControlsTest, NavButtonDefaults)

@@ -61,6 +61,24 @@ public:
         (void)req;
         return false;
     }
+
+    struct UserRequest {
+        enum class Kind { NewUser, Password, Role };
+        Kind kind = Kind::NewUser;
+        QString user;       // NewUser: typed; otherwise whose password or role
+        QString firstName;  // NewUser
+        QString lastName;   // NewUser
+        QString password;   // NewUser, Password: typed twice; never shown anywhere else
+        QString repeated;
+        int role = 0;       // NewUser, Role: 0 none, 1 "Prüfer", 2 "Nur lesen"
+    };
+    // Asks for a new server user, a new password or a role; false when cancelled.
+    virtual bool askUser(QObject* parent, UserRequest& req)
+    {
+        (void)parent;
+        (void)req;
+        return false;
+    }
 };
 
 // The application's dialogs. Never null: a silent default answers Ok/Cancel until the

@@ -1,6 +1,7 @@
 #include "app/gui/qtdialogs.h"
 
 #include "db/gui/frmdlglogin.h"
+#include "db/gui/frmdlguser.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -189,6 +190,15 @@ bool QtDialogs::print(QObject* parent, PrintRequest& req)
 bool QtDialogs::askLogin(QObject* parent, LoginRequest& req)
 {
     TfrmDlgLogin dlg(req, ownerWidget(parent));
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    req = dlg.result();
+    return true;
+}
+
+bool QtDialogs::askUser(QObject* parent, UserRequest& req)
+{
+    TfrmDlgUser dlg(req, ownerWidget(parent));
     if (dlg.exec() != QDialog::Accepted)
         return false;
     req = dlg.result();

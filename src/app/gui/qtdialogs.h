@@ -15,6 +15,7 @@ public:
     QString chooseFolder(QObject* parent, const QString& title, const QString& start) override;
     bool print(QObject* parent, PrintRequest& req) override;
     bool askLogin(QObject* parent, LoginRequest& req) override;
+    bool askUser(QObject* parent, UserRequest& req) override;
 
     // Message texts may use "\r\n" or "\r" as line breaks; Qt wants "\n".
     static QString normalizeLineBreaks(const QString& text);

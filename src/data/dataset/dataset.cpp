@@ -196,7 +196,7 @@ fb::Value DataSet::param(int index) const
 
 bool DataSet::canModify() const
 {
-    return isActive() && (!m_insertSql.isEmpty() || !m_updateSql.isEmpty() || !m_deleteSql.isEmpty());
+    return isActive() && m_readOnlyReason.isEmpty() && (!m_insertSql.isEmpty() || !m_updateSql.isEmpty() || !m_deleteSql.isEmpty());
 }
 
 void DataSet::setFiltered(bool on)
@@ -619,6 +619,8 @@ void DataSet::edit()
         return;
     if (!isActive())
         throw DataError(QStringLiteral("%1: Die Daten sind nicht geöffnet.").arg(m_name));
+    if (!m_readOnlyReason.isEmpty())
+        throw DataError(m_readOnlyReason);
     if (m_index.empty()) {
         // nothing to edit: start a new record instead
         insert();
@@ -647,6 +649,8 @@ void DataSet::beginInsert(bool atEnd)
 {
     if (!isActive())
         throw DataError(QStringLiteral("%1: Die Daten sind nicht geöffnet.").arg(m_name));
+    if (!m_readOnlyReason.isEmpty())
+        throw DataError(m_readOnlyReason);
     checkBrowseMode();
     if (m_insertSql.isEmpty())
         throw DataError(QStringLiteral("%1: Es können keine Daten hinzugefügt werden.").arg(m_name));
@@ -902,6 +906,8 @@ void DataSet::remove()
         cancel();
         return;
     }
+    if (!m_readOnlyReason.isEmpty())
+        throw DataError(m_readOnlyReason);
     if (!isActive() || m_index.empty())
         throw DataError(QStringLiteral("Es ist kein Datensatz zum Löschen vorhanden."));
     if (m_deleteSql.isEmpty())

@@ -100,6 +100,11 @@ public:
     bool isActive() const { return m_state != State::Inactive; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     bool canModify() const;
+    // A data set the login may only read: canModify is false and edit, insert, append and
+    // remove raise DataError with `why` (the German reason, also the controls' tool tip).
+    // Empty: writable again.
+    void setReadOnlyReason(const QString& why) { m_readOnlyReason = why; notify(Event::EditingChange); }
+    const QString& readOnlyReason() const { return m_readOnlyReason; }
     bool isEmpty() const { return m_index.empty(); }
     int recordCount() const { return int(m_index.size()); }
     // Position of the current record, 0-based; -1 when there is none.
@@ -196,6 +201,7 @@ private:
     int m_storedCount = 0;
     QString m_genSequence, m_genKeyField;
     bool m_autoCommit = true;
+    QString m_readOnlyReason;
     DataSource* m_master = nullptr;
     DataSet* m_masterDataSet = nullptr; // whose detail list holds this one
     QStringList m_paramNames;

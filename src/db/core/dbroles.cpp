@@ -172,6 +172,13 @@ QString noRoleText(const QString& user, const QString& owner)
         .arg(user, roleCaption(Role::Pruefer), roleCaption(Role::NurLesen), who);
 }
 
+QString readOnlyText(const QString& user)
+{
+    return QStringLiteral("Der Benutzer „%1“ darf in dieser Datenbank nur lesen (Rolle „%2“). Ändern darf nur ein Benutzer "
+                          "mit der Rolle „%3“.")
+        .arg(user, roleCaption(Role::NurLesen), roleCaption(Role::Pruefer));
+}
+
 QString quoteIdentifier(const QString& name)
 {
     QString s = name;

@@ -49,6 +49,10 @@ QStringList missingGrants(fb::Connection* conn);
 // may grant it.
 QString noRoleText(const QString& user, const QString& owner);
 
+// Why a read-only login cannot change anything: the tool tip of disabled editing commands
+// and the refusal of an edit.
+QString readOnlyText(const QString& user);
+
 // `name` in double quotes, inner quotes doubled: a delimited identifier as the catalogue
 // spells it.
 QString quoteIdentifier(const QString& name);

@@ -245,8 +245,33 @@ void TDBNavButton::updateEnabledData()
     }
 }
 
+void TDBNavButton::showReadOnlyReason()
+{
+    switch (FNavBtnStyle) {
+    case nbsAppend:
+    case nbsInsert:
+    case nbsEdit:
+    case nbsDelete:
+        break;
+    default:
+        return;
+    }
+    ds::DataSet* d = FDataLink->dataSet();
+    const QString why = d && FDataLink->active() ? d->readOnlyReason() : QString();
+    if (!why.isEmpty()) {
+        if (!m_readOnlyTip)
+            m_hint = toolTip();
+        m_readOnlyTip = true;
+        setToolTip(why);
+    } else if (m_readOnlyTip) {
+        m_readOnlyTip = false;
+        setToolTip(m_hint);
+    }
+}
+
 void TDBNavButton::updateEnabledEditing()
 {
+    showReadOnlyReason();
     ds::DataSet* d = FDataLink->dataSet();
     const bool modifiable = FDataLink->active() && d->canModify();
     const bool editing = modifiable && d->isEditing();
@@ -258,6 +283,10 @@ void TDBNavButton::updateEnabledEditing()
         break;
     case nbsEdit:
         setEnabled(modifiable && !editing);
+        break;
+    case nbsDelete:
+        // the same rule as on data changes; a data set made read-only says so here
+        setEnabled(modifiable && !(d->bof() && d->eof()));
         break;
     case nbsPost:
     case nbsCancel:

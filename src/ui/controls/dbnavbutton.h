@@ -96,6 +96,10 @@ protected:
 private:
     void onClicked();
     void setStripIcon(const QPixmap& strip, int numGlyphs);
+    // A button that would change a read-only data set says why it is disabled.
+    void showReadOnlyReason();
+    QString m_hint;
+    bool m_readOnlyTip = false;
 
     std::unique_ptr<TDBNavDataLink> FDataLink;
     TNavBtnStyle FNavBtnStyle = nbsFirst;

@@ -1,0 +1,187 @@
+// One simulated inspector of the load test: the program's data module without windows, on
+// its own attachment with its own login, creating test items and measurements on object 10
+// (inspection 102 of pruefung.sql) and now and then changing the same shared items.
+//   load_inspector DATABASE USER SECONDS SEED   (the password comes on standard input)
+// Every save is reported on standard output, one line each:
+//   ITEM <id> <number> <token> <ms> | MESS <item id> <ms> | EDIT <id> <token> <ms>
+//   REFUSED <ms> <first line of the message> | ERROR <text>
+// A refused save is tried again as a user would: another number when it is taken, the same
+// input a moment later when another inspector is saving.
+#include "app/core/dialogs.h"
+#include "app/core/umisc.h"
+#include "common/dm_fixture.h"
+#include "common/test_env.h"
+#include "data/dataset/errors.h"
+#include "data/frmdm.h"
+#include "db/core/serverlogin.h"
+#include "db/fb/connstring.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// Answers every message with its default and keeps the last one.
+class RecordingDialogs : public IDialogs {
+public:
+    QString last;
+    int message(QObject*, const QString& text, const QString&, Icon, int buttons, int defaultButton) override
+    {
+        last = text;
+        return (buttons & defaultButton) ? defaultButton : Ok;
+    }
+    void beep() override {}
+    void exclamation() override {}
+    QString openFile(QObject*, const FileRequest&) override { return {}; }
+    QString saveFile(QObject*, const FileRequest&) override { return {}; }
+    QString chooseFolder(QObject*, const QString&, const QString&) override { return {}; }
+    bool print(QObject*, PrintRequest&) override { return false; }
+};
+
+void out(const QString& line)
+{
+    std::cout << line.toStdString() << '\n' << std::flush;
+}
+
+QString firstLine(const QString& s)
+{
+    return s.section(QLatin1Char('\n'), 0, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testenv::isolate();
+    QCoreApplication app(argc, argv);
+    keepCNumericLocale();
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: load_inspector DATABASE USER SECONDS SEED\n");
+        return 2;
+    }
+    const QString database = QString::fromLocal8Bit(argv[1]);
+    const QString user = QString::fromLocal8Bit(argv[2]);
+    const int seconds = QString::fromLatin1(argv[3]).toInt();
+    QRandomGenerator rng(QString::fromLatin1(argv[4]).toUInt());
+    std::string password;
+    std::getline(std::cin, password);
+
+    RecordingDialogs dlg;
+    setDialogs(&dlg);
+    {
+        TSettings settings;
+        settings.setDBName(database);
+        serverlogin::keep(settings, fb::parseDatabaseName(database), {user, QString::fromStdString(password)}, false, nullptr);
+    }
+    FakeMainWindow window;
+    window.objekt = 10;
+    window.pruefung = 102;
+    TfrmDM dm;
+    frmDM = &dm;
+    dm.setFrmMain(&window);
+    if (!dm.Connect()) {
+        out(QStringLiteral("ERROR connect: ") + dlg.last.simplified());
+        return 3;
+    }
+    dm.setPrueflingeSQL();
+    ds::DataSet& items = *dm.dsetPrueflinge;
+    ds::DataSet& mess = *dm.dsetPruefschritte;
+    const auto field = [](ds::DataSet& d, const char* n) -> ds::Field& { return d.fieldByName(QString::fromLatin1(n)); };
+    const auto nextNumber = [&] {
+        fb::Statement st(&dm.Database, &dm.Transaction);
+        st.prepare(QStringLiteral("SELECT COALESCE(MAX(NUMMER), 0) + 1 FROM PRUEFLINGE WHERE OBJEKTE_ID = 10"));
+        st.execute();
+        const qint64 n = st.fetch() ? st.value(0).toInt64() : 1;
+        st.closeCursor();
+        return n;
+    };
+    // Saves d, trying again after a refusal; `retry` prepares the next try (false: give up).
+    // True when saved.
+    const auto save = [&](ds::DataSet& d, const std::function<bool(const QString&)>& retry, qint64* ms) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            dlg.last.clear();
+            QElapsedTimer t;
+            t.start();
+            try {
+                d.post();
+                *ms = t.elapsed();
+                return true;
+            } catch (const ds::Abort&) {
+                out(QStringLiteral("REFUSED %1 %2").arg(t.elapsed()).arg(firstLine(dlg.last)));
+            } catch (const std::exception& e) {
+                out(QStringLiteral("ERROR ") + ds::errorText(e).simplified());
+                return false;
+            }
+            if (!retry(dlg.last))
+                break;
+            QThread::msleep(rng.bounded(2, 20));
+        }
+        d.cancel();
+        return false;
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    int n = 0;
+    const int shared[] = {1000, 1001, 1002};
+    while (clock.elapsed() < seconds * 1000LL) {
+        ++n;
+        const QString token = QStringLiteral("%1-%2").arg(user.right(3)).arg(n);
+        qint64 ms = 0;
+        try {
+            if (rng.bounded(5) == 0) {
+                // change one of the items everybody works on
+                const int id = shared[rng.bounded(3)];
+                if (!items.locate(QStringLiteral("ID"), id)) {
+                    out(QStringLiteral("ERROR item %1 not found").arg(id));
+                    continue;
+                }
+                items.refresh();
+                items.edit();
+                field(items, "BEMERKUNG").setAsString(token);
+                // someone else's newer change: read again and leave it
+                if (save(items, [](const QString&) { return false; }, &ms))
+                    out(QStringLiteral("EDIT %1 %2 %3").arg(id).arg(token).arg(ms));
+                items.refresh();
+                continue;
+            }
+            items.append();
+            field(items, "BEZEICHNUNG").setAsString(token);
+            field(items, "NUMMER").setAsString(QString::number(nextNumber()));
+            const bool saved = save(items,
+                                    [&](const QString& why) {
+                                        if (why.startsWith(QStringLiteral("Nummer '")))
+                                            field(items, "NUMMER").setAsString(QString::number(nextNumber()));
+                                        return true;
+                                    },
+                                    &ms);
+            if (!saved)
+                continue;
+            const int id = int(field(items, "ID").asInteger());
+            out(QStringLiteral("ITEM %1 %2 %3 %4").arg(id).arg(field(items, "NUMMER").asString(), token).arg(ms));
+            mess.insert();
+            field(mess, "SCHUTZLEITWIDERSTAND").setAsString(QStringLiteral("0,1"));
+            if (save(mess, [](const QString&) { return true; }, &ms))
+                out(QStringLiteral("MESS %1 %2").arg(id).arg(ms));
+        } catch (const ds::Abort&) {
+            out(QStringLiteral("REFUSED 0 ") + firstLine(dlg.last));
+            items.cancel();
+            mess.cancel();
+        } catch (const std::exception& e) {
+            out(QStringLiteral("ERROR ") + ds::errorText(e).simplified());
+            items.cancel();
+            mess.cancel();
+        }
+        QThread::msleep(rng.bounded(0, 10));
+    }
+    dm.Database.close();
+    frmDM = nullptr;
+    setDialogs(nullptr);
+    return 0;
+}
