@@ -27,6 +27,7 @@ TfrmDM::TfrmDM(QObject* parent) : QObject(parent), Transaction(&Database)
             frmMain->setStatusText(0, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"));
     });
     DataModuleCreate();
+    FSelection = new TSelection(*this);
     createMasterDataSets();
     createPruefDataSets();
     createReportDataSets();
@@ -260,8 +261,8 @@ void TfrmDM::DatabaseAfterConnect()
 
 void TfrmDM::DatabaseAfterDisconnect()
 {
+    FSelection->clear();
     if (!FFormValid || !frmMain)
         return;
     frmMain->setStatusText(0, QStringLiteral("Datenbank nicht verbunden"));
-    frmMain->clearSelectionLists();
 }

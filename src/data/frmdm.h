@@ -5,6 +5,7 @@
 #include "app/core/settings.h"
 #include "data/dataset/dataset.h"
 #include "data/dataset/query.h"
+#include "data/selection.h"
 #include "data/tfirebirdext.h"
 #include "data/tgrenzwerte.h"
 #include "data/windows.h"
@@ -24,6 +25,8 @@ public:
     ~TfrmDM() override;
 
     TSettings& Settings() { return *FSettings; }
+    // The current customer, object, inspection and test item; the main window shows it.
+    TSelection& Selection() { return *FSelection; }
 
     // The connection and its transaction. Declared in this order: the transaction
     // refers to the connection.
@@ -101,6 +104,9 @@ public:
     void dsetObjekteAfterDelete(ds::DataSet& d);
     void dsetPruefungen2AfterDelete(ds::DataSet& d);
     void dsetAuftragnehmerCalcFields(ds::DataSet& d);
+    // An object needs a customer, an inspection an object: refused before the insert.
+    void dsetObjekteBeforeInsert(ds::DataSet& d);
+    void dsetPruefungen2BeforeInsert(ds::DataSet& d);
 
     // -- test items, limit values and measurements (frmdm_pruefung.cpp)
     TFirebirdExt& FirebirdExt() { return *FFirebirdExt; }
@@ -129,6 +135,8 @@ public:
     // Locks the object's row in the transaction (through a server only); a lock held by
     // another user is refused with a message and Abort.
     void lockObjektForNumber(int objekteId);
+    // Name and date of an inspection ("Frühjahr 2025 vom 01.03.2025"); empty when there is none.
+    QString pruefungTitel(int pruefungId);
     // Measurements of the test item in the inspection; -1 when the query gives no row.
     int checkPruefschritt(int PrueflingId, int PruefungId);
     // Visual and functional check passed and no judged value failed (by field name).
@@ -139,6 +147,8 @@ public:
     void dsetPrueflingeNewRecord(ds::DataSet& d);
     void dsetPrueflingeBeforePost(ds::DataSet& d);
     void dsetPrueflingeAfterPost(ds::DataSet& d);
+    // "Anzahl Prüflinge" follows added and deleted items.
+    void dsetPrueflingeAfterDelete(ds::DataSet& d);
     void dsetPrueflingeGRENZWERT0Change(ds::Field& f);
     void dsetPrueflingeLAENGEChange(ds::Field& f);
     // An interval outside 1 to 120 months is refused.
@@ -209,6 +219,7 @@ private:
     std::unique_ptr<TSettings> FSettings;
     dbroles::Access FAccess;
     QString FLoginFullName;
+    TSelection* FSelection = nullptr;
     std::unique_ptr<TFirebirdExt> FFirebirdExt;
     std::unique_ptr<TGrenzwerte> FGrenzwerte;
     bool FFormValid = false;

@@ -1,5 +1,6 @@
 // Master data sets of the data module: customers, objects, inspections, contractor, settings.
 #include "app/core/clock.h"
+#include "app/core/dialogs.h"
 #include "data/frmdm.h"
 
 using ds::DataSet;
@@ -90,6 +91,7 @@ void TfrmDM::createMasterDataSets()
         d.addField(QStringLiteral("FAX"), FieldType::Text).setSize(30).setVisible(false);
         d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo).setVisible(false);
         d.addField(QStringLiteral("KUNDEN_ID"), FieldType::Integer).setVisible(false);
+        d.beforeInsert = [this](DataSet& x) { dsetObjekteBeforeInsert(x); };
         d.onNewRecord = [this](DataSet& x) { dsetObjekteNewRecord(x); };
         d.afterPost = [this](DataSet& x) { dsetObjekteAfterPost(x); };
         d.afterDelete = [this](DataSet& x) { dsetObjekteAfterDelete(x); };
@@ -139,6 +141,7 @@ void TfrmDM::createMasterDataSets()
         d.addField(QStringLiteral("PRUEFGERAET"), FieldType::Text).setSize(60).setVisible(false);
         d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo).setVisible(false);
         d.addField(QStringLiteral("OBJEKTE_ID"), FieldType::Integer).setVisible(false);
+        d.beforeInsert = [this](DataSet& x) { dsetPruefungen2BeforeInsert(x); };
         d.onNewRecord = [this](DataSet& x) { dsetPruefungen2NewRecord(x); };
         d.afterPost = [this](DataSet& x) { dsetPruefungen2AfterPost(x); };
         d.afterDelete = [this](DataSet& x) { dsetPruefungen2AfterDelete(x); };
@@ -159,10 +162,32 @@ void TfrmDM::createMasterDataSets()
     dsrcDbSettings = new DataSource(dsetDbSettings, this);
 }
 
-void TfrmDM::dsetKundenAfterPost(DataSet&)
+namespace {
+
+std::optional<int> key(DataSet& d, const char* field)
 {
-    if (frmMain)
-        frmMain->fillCbKunden();
+    const ds::Field& f = d.fieldByName(QString::fromLatin1(field));
+    if (f.isNull())
+        return std::nullopt;
+    return int(f.asInteger());
+}
+
+} // namespace
+
+// A record saved in its window becomes the selection, with the lists below it read for it:
+// what the user enters next lands where he sees it.
+void TfrmDM::dsetKundenAfterPost(DataSet& d)
+{
+    FSelection->select({key(d, "ID"), std::nullopt, std::nullopt, std::nullopt});
+}
+
+void TfrmDM::dsetObjekteBeforeInsert(DataSet&)
+{
+    if (!dsetKunden->isActive() || dsetKunden->isEmpty()) {
+        dialogs().beep();
+        dialogs().message(nullptr, QStringLiteral("Bitte zuerst einen Kunden anlegen."), QString(), IDialogs::Information);
+        throw ds::Abort();
+    }
 }
 
 void TfrmDM::dsetObjekteNewRecord(DataSet& d)
@@ -171,10 +196,18 @@ void TfrmDM::dsetObjekteNewRecord(DataSet& d)
     d.fieldByName(QStringLiteral("KUNDEN_ID")).setAsInteger(dsetKunden->fieldByName(QStringLiteral("ID")).asInteger());
 }
 
-void TfrmDM::dsetObjekteAfterPost(DataSet&)
+void TfrmDM::dsetObjekteAfterPost(DataSet& d)
 {
-    if (frmMain)
-        frmMain->fillCbObjekte();
+    FSelection->select({key(d, "KUNDEN_ID"), key(d, "ID"), std::nullopt, std::nullopt});
+}
+
+void TfrmDM::dsetPruefungen2BeforeInsert(DataSet&)
+{
+    if (!dsetObjekte->isActive() || dsetObjekte->isEmpty()) {
+        dialogs().beep();
+        dialogs().message(nullptr, QStringLiteral("Bitte zuerst ein Objekt anlegen."), QString(), IDialogs::Information);
+        throw ds::Abort();
+    }
 }
 
 void TfrmDM::dsetPruefungen2NewRecord(DataSet& d)
@@ -190,34 +223,26 @@ void TfrmDM::dsetPruefungen2NewRecord(DataSet& d)
         pruefer.setAsString(FLoginFullName.left(pruefer.size() > 0 ? pruefer.size() : 50));
 }
 
-void TfrmDM::dsetPruefungen2AfterPost(DataSet&)
+void TfrmDM::dsetPruefungen2AfterPost(DataSet& d)
 {
-    if (frmMain)
-        frmMain->fillCbPruefungen();
+    FSelection->select({key(*dsetObjekte, "KUNDEN_ID"), key(d, "OBJEKTE_ID"), key(d, "ID"), std::nullopt});
 }
 
+// After a delete the selection stays where it was, or takes the first entry where its
+// record went (with everything below it).
 void TfrmDM::dsetKundenAfterDelete(DataSet&)
 {
-    // the customer's objects and inspections went with it
-    if (frmMain) {
-        frmMain->fillCbKunden();
-        frmMain->fillCbObjekte();
-        frmMain->fillCbPruefungen();
-    }
+    FSelection->select(FSelection->keys());
 }
 
 void TfrmDM::dsetObjekteAfterDelete(DataSet&)
 {
-    if (frmMain) {
-        frmMain->fillCbObjekte();
-        frmMain->fillCbPruefungen();
-    }
+    FSelection->select(FSelection->keys());
 }
 
 void TfrmDM::dsetPruefungen2AfterDelete(DataSet&)
 {
-    if (frmMain)
-        frmMain->fillCbPruefungen();
+    FSelection->select(FSelection->keys());
 }
 
 void TfrmDM::dsetAuftragnehmerCalcFields(DataSet& d)

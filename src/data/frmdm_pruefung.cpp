@@ -87,6 +87,22 @@ fb::Decimal grenzwertFuerLaenge(const fb::Value& laenge)
 
 namespace {
 
+// The captions of the measurement window's rows, for messages.
+QString wertCaption(const QString& name)
+{
+    if (name == QLatin1String("SCHUTZLEITWIDERSTAND"))
+        return QStringLiteral("Schutzleiterwiderstand");
+    if (name == QLatin1String("ISOLATIONSPRUEFUNG"))
+        return QStringLiteral("Isolationsprüfung");
+    if (name == QLatin1String("ERSATZABLEITSTROM"))
+        return QStringLiteral("Ersatzableitstrom");
+    if (name == QLatin1String("DIFFERENZSTROM"))
+        return QStringLiteral("Differenzstrom");
+    if (name == QLatin1String("BERUEHRUNGSTROM"))
+        return QStringLiteral("Berührungsstrom");
+    return name;
+}
+
 void judge(TfrmDM& dm, Field& value, Messwert m)
 {
     Field& flag = value.dataSet()->fieldByName(value.name() + QStringLiteral("_BESTANDEN"));
@@ -94,6 +110,9 @@ void judge(TfrmDM& dm, Field& value, Messwert m)
         flag.clear();
         return;
     }
+    // a resistance or current below zero is a typing error, never a passed value
+    if (value.asDecimal() < fb::Decimal(0, 0))
+        refuse(false, QStringLiteral("Der Wert für \"%1\" darf nicht negativ sein.").arg(wertCaption(value.name())), IDialogs::Warning);
     const QString klasse = dm.dsetPrueflinge->fieldByName(QStringLiteral("SCHUTZKLASSE")).asString();
     const Bewertung b = bewerteMesswert(m, value.asFloat(), klasse, dm.GetGrenzwert(int(m)));
     if (b.judged)
@@ -140,6 +159,7 @@ void TfrmDM::createPruefDataSets()
         d.onNewRecord = [this](DataSet& x) { dsetPrueflingeNewRecord(x); };
         d.beforePost = [this](DataSet& x) { dsetPrueflingeBeforePost(x); };
         d.afterPost = [this](DataSet& x) { dsetPrueflingeAfterPost(x); };
+        d.afterDelete = [this](DataSet& x) { dsetPrueflingeAfterDelete(x); };
     }
     dsrcPrueflinge = new DataSource(dsetPrueflinge, this);
     dsrcPrueflinge->setAutoEdit(false);
@@ -215,6 +235,8 @@ void TfrmDM::createPruefDataSets()
         d.afterDelete = [this](DataSet& x) { dsetPruefschritteUpDateGemessen(x); };
     }
     dsrcPruefschritte = new DataSource(dsetPruefschritte, this);
+    // a stored measurement changes only through "Messung bearbeiten", never by typing
+    dsrcPruefschritte->setAutoEdit(false);
     dsrcPruefschritte->onStateChange = [this](DataSource& s) { dsrcPruefschritteStateChange(s); };
 
     // -- comparison records: the one before the current measurement, the newest of the item
@@ -291,10 +313,8 @@ void TfrmDM::setPrueflingeSQL()
     else
         sql += FPrueflingeSortField + QLatin1Char(' ') + FPrueflingeSortDir;
     dsetPrueflinge->setSelectSQL(sql);
-    if (frmMain) {
-        if (const std::optional<int> objekt = frmMain->selectedObjektId())
-            dsetPrueflinge->setParam(0, *objekt);
-    }
+    if (const std::optional<int> objekt = FSelection->objektId())
+        dsetPrueflinge->setParam(0, *objekt);
     dsetPrueflinge->open();
 }
 
@@ -320,6 +340,7 @@ void TfrmDM::dsetPrueflingeAfterOpen(DataSet&)
 
 void TfrmDM::dsetPrueflingeAfterScroll(DataSet& d)
 {
+    FSelection->noteCurrentPruefling();
     if (frmMessobjekt) {
         frmMessobjekt->showImage(d.fieldByName(QStringLiteral("SCHUTZKLASSE")).asString());
         // without a test item there is no limit of its own to follow
@@ -333,7 +354,7 @@ void TfrmDM::dsetPrueflingeAfterScroll(DataSet& d)
 void TfrmDM::dsetPrueflingeNewRecord(DataSet& d)
 {
     // An item without an object could never be saved (the object is required).
-    const std::optional<int> objekt = frmMain ? frmMain->selectedObjektId() : std::nullopt;
+    const std::optional<int> objekt = FSelection->objektId();
     if (!objekt)
         refuse(false, QStringLiteral("Bitte zuerst ein Objekt auswählen."));
     d.fieldByName(QStringLiteral("OBJEKTE_ID")).setAsInteger(*objekt);
@@ -391,8 +412,20 @@ void TfrmDM::lockObjektForNumber(int objekteId)
     }
 }
 
+void TfrmDM::dsetPrueflingeAfterDelete(DataSet&)
+{
+    if (dsetAnzahlPrueflinge->isActive())
+        dsetAnzahlPrueflinge->reopen();
+}
+
 void TfrmDM::dsetPrueflingeAfterPost(DataSet& d)
 {
+    // "Anzahl Prüflinge" counts the new item at once
+    if (dsetAnzahlPrueflinge->isActive() && d.fieldByName(QStringLiteral("OBJEKTE_ID")).asInteger() == FSelection->objektId().value_or(-1))
+        dsetAnzahlPrueflinge->reopen();
+    // a measurement window open on this item judges by the class just saved: it shows its limits
+    if (frmMessung && frmMessung->isWindowVisible())
+        frmMessung->setGrenzwerte();
     if (!frmMessobjekt)
         return;
     frmMessobjekt->fillBezeichnungen();
@@ -417,6 +450,8 @@ void TfrmDM::dsetPrueflingePRUEFINTERVALChange(Field& f)
 
 void TfrmDM::dsetPrueflingeLAENGEChange(Field& f)
 {
+    if (!f.isNull() && f.asDecimal() < fb::Decimal(0, 0))
+        refuse(false, QStringLiteral("Die Leitungslänge darf nicht negativ sein."), IDialogs::Warning);
     if (!dsetPrueflinge->isEditing())
         return;
     dsetPrueflinge->fieldByName(QStringLiteral("GRENZWERT0")).setAsDecimal(grenzwertFuerLaenge(f.value()));
@@ -428,7 +463,7 @@ void TfrmDM::dsrcPrueflingeStateChange(DataSource& s)
         return;
     // A new item without a chosen object is refused right away; no window for it.
     const bool show = s.state() == State::Edit
-        || (s.state() == State::Insert && frmMain && frmMain->selectedObjektId().has_value());
+        || (s.state() == State::Insert && FSelection->objektId().has_value());
     if (show)
         frmMessobjekt->showWindow();
 }
@@ -486,9 +521,27 @@ int TfrmDM::checkPruefschritt(int PrueflingId, int PruefungId)
     return n;
 }
 
+QString TfrmDM::pruefungTitel(int pruefungId)
+{
+    if (!Database.isOpen())
+        return QString();
+    ds::Query q(&Database, &Transaction);
+    q.setSQL(QStringLiteral("SELECT BEZEICHNUNG, DATUM FROM PRUEFUNGEN WHERE ID = ?"));
+    q.setParam(0, fb::Value(pruefungId));
+    q.exec();
+    if (q.eof())
+        return QString();
+    const QString name = q.value(0).toString();
+    const QDateTime datum = q.value(1).toDateTime();
+    q.close();
+    if (!datum.isValid())
+        return name;
+    return QStringLiteral("%1 vom %2").arg(name, datum.date().toString(QStringLiteral("dd.MM.yyyy")));
+}
+
 std::pair<int, int> TfrmDM::neueMessungKeys()
 {
-    const std::optional<int> pruefung = frmMain ? frmMain->selectedPruefungId() : std::nullopt;
+    const std::optional<int> pruefung = FSelection->pruefungId();
     if (!pruefung)
         refuse(true, QStringLiteral("Ohne ausgewählte Prüfung nicht möglich!"));
     // A measurement needs a saved test item to belong to.
@@ -497,6 +550,20 @@ std::pair<int, int> TfrmDM::neueMessungKeys()
     if (dsetPrueflinge->state() == State::Insert)
         refuse(true, QStringLiteral("Bitte den neuen Prüfling zuerst sichern."));
     const int pruefling = int(dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger());
+    // Filed under another object's inspection, no protocol would ever show it.
+    {
+        ds::Query q(&Database, &Transaction);
+        q.setSQL(QStringLiteral("SELECT COUNT(*) FROM PRUEFUNGEN P JOIN PRUEFLINGE L ON L.OBJEKTE_ID = P.OBJEKTE_ID"
+                                " WHERE P.ID = ? AND L.ID = ?"));
+        q.setParam(0, fb::Value(*pruefung));
+        q.setParam(1, fb::Value(pruefling));
+        q.exec();
+        const bool sameObjekt = !q.eof() && q.value(0).toInt() > 0;
+        q.close();
+        if (!sameObjekt)
+            refuse(true, QStringLiteral("Die gewählte Prüfung gehört nicht zum Objekt dieses Prüflings.\r"
+                                        "Bitte eine Prüfung dieses Objekts auswählen."));
+    }
     if (checkPruefschritt(pruefling, *pruefung) > 0)
         refuse(true, QStringLiteral("Keine neue Messung möglich!\rPrüfling wurde schon gemessen!\rSie können die Messung nur bearbeiten..."));
     return {pruefling, *pruefung};
@@ -529,10 +596,8 @@ void TfrmDM::dsetPruefschritteCalcFields(DataSet& d)
 
 void TfrmDM::dsetPruefschritteUpDateGemessen(DataSet&)
 {
-    if (!frmMain)
-        return;
     // without a chosen inspection the statistics show nothing rather than another one's counts
-    refreshPrueflingeGemessen(frmMain->selectedPruefungId());
+    refreshPrueflingeGemessen(FSelection->pruefungId());
 }
 
 void TfrmDM::dsrcPruefschritteStateChange(DataSource& s)
@@ -550,4 +615,8 @@ void TfrmDM::dsrcPruefschritteStateChange(DataSource& s)
     frmMessung->setVergleichTitel(QStringLiteral("Vorherige Messung"));
     if (s.state() == State::Edit)
         frmMessung->showWindow();
+    else if (frmMessung->isWindowVisible())
+        // saved or dropped, here or by another path (another item picked): the window
+        // never goes on to show, and take input for, another record
+        frmMessung->closeWindow();
 }

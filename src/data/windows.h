@@ -9,14 +9,7 @@ public:
     virtual ~IMainWindow() = default;
     // Status bar panels (connection state, database path).
     virtual void setStatusText(int panel, const QString& text) = 0;
-    // Empties cbKunden, cbObjekte and cbPruefungen (and their selection).
-    virtual void clearSelectionLists() = 0;
-    virtual void fillCbKunden() = 0;
-    virtual void fillCbObjekte() = 0;
-    virtual void fillCbPruefungen() = 0;
-    // Key of the selected entry of cbObjekte / cbPruefungen; nullopt when none is selected.
-    virtual std::optional<int> selectedObjektId() const = 0;
-    virtual std::optional<int> selectedPruefungId() const = 0;
+    // The selection itself lives in the data module (TSelection); the window shows it.
 };
 
 class IMessobjektWindow {
@@ -34,6 +27,8 @@ public:
     virtual void setGrenzwerte() = 0;
     virtual bool isWindowVisible() const = 0;
     virtual void showWindow() = 0;
+    // The record it showed was saved or dropped elsewhere: it closes instead of showing another.
+    virtual void closeWindow() = 0;
     // Heading above the comparison column ("Vorherige Messung" / "Letzte Messung").
     virtual void setVergleichTitel(const QString& text) = 0;
 };

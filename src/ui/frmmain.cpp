@@ -53,21 +53,6 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 
-// The entry a list showed before the user's pick, to go back to when the pick is refused.
-const char* const kSettledIndex = "settledIndex";
-
-void settle(QComboBox* cb)
-{
-    cb->setProperty(kSettledIndex, cb->currentIndex());
-}
-
-std::optional<int> selectedKey(const QComboBox* cb)
-{
-    if (cb->currentIndex() < 0)
-        return std::nullopt;
-    return cb->currentData(Qt::UserRole).toInt();
-}
-
 QAction* addItem(QMenu* menu, const char* objectName, const QString& caption)
 {
     QAction* a = menu->addAction(caption);
@@ -415,6 +400,8 @@ QWidget* TfrmMain::createBottomPanel()
         m_accelButtons << b;
     };
     addNav(btnMessungNeu, "btnMessungNeu", QStringLiteral("Neue &Messung"), QString(), nbsInsert);
+    // a second click while one is being entered would save the half-entered one
+    btnMessungNeu->setNewOnlyInBrowse(true);
     addNav(btnMessungBearbeiten, "btnMessungBearbeiten", QStringLiteral("M&essung bearbeiten"), QStringLiteral("Messung bearbeiten"), nbsEdit);
     addNav(btnMessungLoeschen, "btnMessungLoeschen", QStringLiteral("Messung l&öschen"), QStringLiteral("Messung löschen"), nbsDelete);
     buttons->addStretch();
@@ -586,6 +573,8 @@ void TfrmMain::FormCreate()
     if (frmDM) {
         frmDM->setFrmMain(this);
         frmDM->setFormValid(true);
+        // the three lists only show the selection the data module keeps
+        connect(&frmDM->Selection(), &TSelection::listsChanged, this, &TfrmMain::showSelection);
     }
     connectRecordWindows();
     initMainWindow();
@@ -649,31 +638,12 @@ void TfrmMain::Init2()
 {
     if (!frmDM || !frmDM->Database.isOpen())
         return;
-    try {
+    runGuarded(this, [this] {
         frmDM->Transaction.start();
-        TSettings& settings = frmDM->Settings();
-        struct Restoring {
-            bool& flag;
-            explicit Restoring(bool& f) : flag(f) { flag = true; }
-            ~Restoring() { flag = false; }
-        } restoring(m_restoring);
-        fillCbKunden();
-        selectCbKunden(settings.KundeID());
-        fillCbObjekte();
-        selectCbObjekte(settings.ObjektId());
-        fillCbPruefungen();
-        selectCbPruefungen(settings.PruefungID());
-        m_restoring = false;
-        showPrueflinge();
-        setPrueflingeGemessen();
         openSelectionDataSets();
-        locateKunde();
-        locateObjekt();
-    } catch (const fb::Error& e) {
-        dialogs().message(this, ds::errorText(e), QString(), IDialogs::Error);
-    } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
-    }
+        const TSettings& settings = frmDM->Settings();
+        frmDM->Selection().select({settings.KundeID(), settings.ObjektId(), settings.PruefungID(), std::nullopt}, true);
+    });
     updateHints();
 }
 
@@ -714,74 +684,43 @@ void TfrmMain::setStatusText(int panel, const QString& text)
         StatusPanel1->setFullText(text);
 }
 
-void TfrmMain::clearSelectionLists()
-{
-    for (QComboBox* cb : {cbKunden, cbObjekte, cbPruefungen}) {
-        const QSignalBlocker block(cb);
-        cb->clear();
-        settle(cb);
-    }
-    updateHints();
-}
-
 std::optional<int> TfrmMain::selectedKundeId() const
 {
-    return selectedKey(cbKunden);
+    return frmDM ? frmDM->Selection().kundeId() : std::nullopt;
 }
 
 std::optional<int> TfrmMain::selectedObjektId() const
 {
-    return selectedKey(cbObjekte);
+    return frmDM ? frmDM->Selection().objektId() : std::nullopt;
 }
 
 std::optional<int> TfrmMain::selectedPruefungId() const
 {
-    return selectedKey(cbPruefungen);
+    return frmDM ? frmDM->Selection().pruefungId() : std::nullopt;
 }
 
 // ---------------------------------------------------------------- selection
 
 namespace {
 
-// Refills a list from a query of (key, text) rows without raising its change handler.
-// The first entry is selected when there is one.
-void fillList(QComboBox* cb, const QString& sql, std::optional<int> param)
+// Shows a list of the selection without raising its change handler; rebuilt only when
+// its entries changed, so an open list is not disturbed.
+void showList(QComboBox* cb, const SelectionList& list, std::optional<int> key)
 {
     const QSignalBlocker block(cb);
-    cb->clear();
-    settle(cb);
-    if (!frmDM || !frmDM->Database.isOpen())
-        return;
-    ds::Query q(&frmDM->Database, &frmDM->Transaction);
-    q.setSQL(sql);
-    q.prepare();
-    if (param)
-        q.setParam(0, fb::Value(*param));
-    q.exec();
-    QStringList texts;
-    QList<int> keys;
-    for (; !q.eof(); q.next()) {
-        keys << int(q.value(0).toInt64());
-        texts << q.value(1).toString();
+    bool same = cb->count() == list.size();
+    for (int i = 0; same && i < list.size(); ++i)
+        same = cb->itemData(i, Qt::UserRole).toInt() == list.at(i).id && cb->itemText(i) == list.at(i).text;
+    if (!same) {
+        cb->clear();
+        for (const SelectionEntry& e : list)
+            cb->addItem(e.text, e.id);
     }
-    q.close();
-    for (int i = 0; i < keys.size(); ++i)
-        cb->addItem(texts.at(i), keys.at(i));
-    if (cb->count() > 0)
-        cb->setCurrentIndex(0);
-    settle(cb);
-}
-
-void selectKey(QComboBox* cb, int id)
-{
-    for (int i = 0; i < cb->count(); ++i) {
-        if (cb->itemData(i, Qt::UserRole).toInt() == id) {
-            const QSignalBlocker block(cb);
-            cb->setCurrentIndex(i);
-            settle(cb);
-            return;
-        }
-    }
+    int index = -1;
+    for (int i = 0; key && i < list.size(); ++i)
+        if (list.at(i).id == *key)
+            index = i;
+    cb->setCurrentIndex(index);
 }
 
 void locateKey(ds::DataSet* d, std::optional<int> id)
@@ -792,59 +731,58 @@ void locateKey(ds::DataSet* d, std::optional<int> id)
 
 } // namespace
 
+void TfrmMain::showSelection()
+{
+    if (!frmDM)
+        return;
+    const TSelection& sel = frmDM->Selection();
+    showList(cbKunden, sel.kunden(), sel.kundeId());
+    showList(cbObjekte, sel.objekte(), sel.objektId());
+    showList(cbPruefungen, sel.pruefungen(), sel.pruefungId());
+    // a customer without objects has no test items to show or edit
+    if (sel.kundeId())
+        panelCenter->setVisible(!sel.objekte().isEmpty());
+    updateHints();
+}
+
+void TfrmMain::moveSelection(const TSelection::Keys& keys, bool reread)
+{
+    if (!frmDM)
+        return;
+    // A refused save of what is being edited moves nothing; the lists show it as it was.
+    if (!runGuarded(this, [&] { frmDM->Selection().select(keys, reread); }))
+        showSelection();
+}
+
+// The list commands only pass keys to the selection, which reads every list for them.
 void TfrmMain::fillCbKunden()
 {
-    fillList(cbKunden, QStringLiteral("SELECT ID, NAME FROM KUNDEN ORDER BY NAME COLLATE DE_DE"), std::nullopt);
-    updateHints();
+    moveSelection(frmDM ? frmDM->Selection().keys() : TSelection::Keys());
 }
 
 void TfrmMain::fillCbObjekte()
 {
-    const std::optional<int> kunde = selectedKundeId();
-    if (kunde) {
-        fillList(cbObjekte, QStringLiteral("SELECT ID, NAME FROM OBJEKTE WHERE KUNDEN_ID =:ID ORDER BY NAME COLLATE DE_DE"), kunde);
-        // a customer without objects has no test items to show or edit
-        panelCenter->setVisible(cbObjekte->count() > 0);
-    } else {
-        const QSignalBlocker block(cbObjekte);
-        cbObjekte->clear();
-        settle(cbObjekte);
-    }
-    // while the selection is restored, the stored object's items are read afterwards
-    if (!m_restoring)
-        showPrueflinge();
-    updateHints();
+    fillCbKunden();
 }
 
 void TfrmMain::fillCbPruefungen()
 {
-    if (const std::optional<int> objekt = selectedObjektId()) {
-        fillList(cbPruefungen,
-                 QStringLiteral("SELECT ID, BEZEICHNUNG FROM PRUEFUNGEN WHERE OBJEKTE_ID =:ID ORDER BY BEZEICHNUNG COLLATE DE_DE"),
-                 objekt);
-    } else {
-        const QSignalBlocker block(cbPruefungen);
-        cbPruefungen->clear();
-        settle(cbPruefungen);
-    }
-    // the statistics belong to the inspection on screen, or show nothing without one
-    if (!m_restoring)
-        setPrueflingeGemessen();
+    fillCbKunden();
 }
 
 void TfrmMain::selectCbKunden(int id)
 {
-    selectKey(cbKunden, id);
+    moveSelection({id, std::nullopt, std::nullopt, std::nullopt});
 }
 
 void TfrmMain::selectCbObjekte(int id)
 {
-    selectKey(cbObjekte, id);
+    moveSelection({std::nullopt, id, std::nullopt, std::nullopt});
 }
 
 void TfrmMain::selectCbPruefungen(int id)
 {
-    selectKey(cbPruefungen, id);
+    moveSelection({std::nullopt, std::nullopt, id, std::nullopt});
 }
 
 void TfrmMain::locateKunde()
@@ -861,47 +799,14 @@ void TfrmMain::locateObjekt()
 
 void TfrmMain::showPrueflinge()
 {
-    if (!frmDM)
-        return;
-    ds::DataSet* items = frmDM->dsetPrueflinge;
-    ds::DataSet* count = frmDM->dsetAnzahlPrueflinge;
-    saveEditing();
-    items->close();
-    count->close();
-    const std::optional<int> objekt = selectedObjektId();
-    if (!objekt || !frmDM->Database.isOpen())
-        return;
-    items->setParam(0, fb::Value(*objekt));
-    count->setParam(0, fb::Value(*objekt));
-    items->open();
-    count->open();
+    if (frmDM)
+        moveSelection(frmDM->Selection().keys(), true);
 }
 
 void TfrmMain::setPrueflingeGemessen()
 {
     if (frmDM && frmDM->Database.isOpen())
         frmDM->refreshPrueflingeGemessen(selectedPruefungId());
-}
-
-bool TfrmMain::acceptPick(QComboBox* cb)
-{
-    // The records being edited belong to the object on screen: they are saved before the
-    // lists change, and if they cannot be, the list goes back so items and inspections
-    // still match.
-    if (!runGuarded(this, [this, cb] {
-            saveEditing();
-            // so do a customer or object being left and the records below it in the master
-            // data windows
-            ds::DataSet* leaving = !frmDM ? nullptr : cb == cbKunden ? frmDM->dsetKunden : cb == cbObjekte ? frmDM->dsetObjekte : nullptr;
-            if (leaving && leaving->isActive())
-                leaving->settleEditing();
-        })) {
-        const QSignalBlocker block(cb);
-        cb->setCurrentIndex(cb->property(kSettledIndex).toInt());
-        return false;
-    }
-    settle(cb);
-    return true;
 }
 
 void TfrmMain::saveEditing()
@@ -915,32 +820,33 @@ void TfrmMain::saveEditing()
             d->checkBrowseMode();
 }
 
+namespace {
+
+std::optional<int> pickedKey(const QComboBox* cb)
+{
+    if (cb->currentIndex() < 0)
+        return std::nullopt;
+    return cb->currentData(Qt::UserRole).toInt();
+}
+
+} // namespace
+
 void TfrmMain::cbKundenChange()
 {
-    if (!acceptPick(cbKunden))
-        return;
-    runGuarded(this, [this] {
-        locateKunde();
-        fillCbObjekte();
-        fillCbPruefungen();
-    });
+    if (const std::optional<int> id = pickedKey(cbKunden))
+        selectCbKunden(*id);
 }
 
 void TfrmMain::cbObjekteChange()
 {
-    if (!acceptPick(cbObjekte))
-        return;
-    runGuarded(this, [this] {
-        locateObjekt();
-        fillCbPruefungen();
-        showPrueflinge();
-    });
+    if (const std::optional<int> id = pickedKey(cbObjekte))
+        selectCbObjekte(*id);
 }
 
 void TfrmMain::cbPruefungenChange()
 {
-    settle(cbPruefungen);
-    runGuarded(this, [this] { setPrueflingeGemessen(); });
+    if (const std::optional<int> id = pickedKey(cbPruefungen))
+        selectCbPruefungen(*id);
 }
 
 // ---------------------------------------------------------------- sort and search
@@ -1048,34 +954,9 @@ void TfrmMain::gotoPruefling(int id)
         objekt = q.value(0).toInt();
         kunde = q.value(1).toInt();
     }
-    // as when the user picks: what is being edited is saved first, or nothing moves
-    saveEditing();
-    const bool otherKunde = selectedKundeId() != kunde;
-    const bool otherObjekt = otherKunde || selectedObjektId() != objekt;
-    if (otherKunde) {
-        frmDM->dsetKunden->settleEditing();
-        selectCbKunden(kunde);
-        if (selectedKundeId() != kunde) {
-            // a customer added since the list was filled
-            fillCbKunden();
-            selectCbKunden(kunde);
-        }
-        settle(cbKunden);
-        locateKunde();
-        fillCbObjekte();
-    }
-    if (otherObjekt) {
-        frmDM->dsetObjekte->settleEditing();
-        selectCbObjekte(objekt);
-        settle(cbObjekte);
-        locateObjekt();
-        fillCbPruefungen();
-        showPrueflinge();
-        // the statistics belong to the inspection now shown
-        setPrueflingeGemessen();
-    }
+    frmDM->Selection().select({kunde, objekt, std::nullopt, id});
     FPrueflingLocate = false;
-    if (!frmDM->dsetPrueflinge->isActive() || !frmDM->dsetPrueflinge->locate(QStringLiteral("ID"), fb::Value(id)))
+    if (frmDM->Selection().prueflingId() != id)
         notFound();
 }
 
@@ -1246,23 +1127,8 @@ void TfrmMain::Aktualisieren1Click()
         for (ds::DataSet* d : {frmDM->dsetAuftragnehmer, frmDM->dsetKunden, frmDM->dsetObjekte, frmDM->dsetPruefungen,
                                frmDM->dsetPruefungen2})
             reread(d);
-        {
-            // the test items are read once, for the object chosen again
-            const QScopedValueRollback<bool> restoring(m_restoring, true);
-            fillCbKunden();
-            selectCbKunden(kunde.value_or(0));
-            fillCbObjekte();
-            selectCbObjekte(objekt.value_or(0));
-            fillCbPruefungen();
-            selectCbPruefungen(pruefung.value_or(0));
-        }
-        showPrueflinge();
-        setPrueflingeGemessen();
         openSelectionDataSets();
-        locateKunde();
-        locateObjekt();
-        if (!item.isNull() && items->isActive())
-            items->locate(QStringLiteral("ID"), item);
+        frmDM->Selection().select({kunde, objekt, pruefung, item.isNull() ? std::nullopt : std::optional<int>(item.toInt())}, true);
     });
     updateHints();
 }
@@ -1333,51 +1199,10 @@ bool TfrmMain::gotoPruefling(int kundeId, int objektId, int prueflingId)
 {
     if (!frmDM || !frmDM->Database.isOpen())
         return false;
-    bool found = false;
-    const bool done = runGuarded(this, [&] {
-        // what is being edited belongs to the object on screen and is saved first
-        saveEditing();
-        for (ds::DataSet* d : {frmDM->dsetKunden, frmDM->dsetObjekte})
-            if (d && d->isActive())
-                d->settleEditing();
-        const bool moved = selectedKundeId() != kundeId || selectedObjektId() != objektId;
-        if (selectedKundeId() != kundeId) {
-            selectCbKunden(kundeId);
-            if (selectedKundeId() != kundeId) {
-                fillCbKunden(); // a customer added since the list was filled
-                selectCbKunden(kundeId);
-            }
-            if (selectedKundeId() != kundeId)
-                return;
-            locateKunde();
-            m_restoring = true; // the chosen object's items are read once, below
-            fillCbObjekte();
-            m_restoring = false;
-        }
-        if (selectedObjektId() != objektId) {
-            selectCbObjekte(objektId);
-            if (selectedObjektId() != objektId) {
-                m_restoring = true; // an object added since the list was filled
-                fillCbObjekte();
-                m_restoring = false;
-                selectCbObjekte(objektId);
-            }
-        }
-        if (selectedObjektId() != objektId)
-            return;
-        ds::DataSet* items = frmDM->dsetPrueflinge;
-        if (moved || !items->isActive()) {
-            locateObjekt();
-            fillCbPruefungen();
-            showPrueflinge();
-        }
-        found = items->locate(QStringLiteral("ID"), fb::Value(prueflingId));
-    });
-    m_restoring = false;
-    updateHints();
-    if (!done)
+    const TSelection& sel = frmDM->Selection();
+    if (!runGuarded(this, [&] { frmDM->Selection().select({kundeId, objektId, std::nullopt, prueflingId}); }))
         return false;
-    if (!found) {
+    if (sel.kundeId() != kundeId || sel.objektId() != objektId || sel.prueflingId() != prueflingId) {
         dialogs().message(this, QStringLiteral("Der Prüfling ist nicht mehr vorhanden. Bitte die Liste aktualisieren."),
                           QString(), IDialogs::Information);
         return false;

@@ -4,6 +4,7 @@
 // of the chosen inspection, the menu bar with the connection commands and the visual styles,
 // and the connection state in the status bar.
 #include "data/reportconnections.h"
+#include "data/selection.h"
 #include "data/windows.h"
 
 #include "app/gui/elidedlabel.h"
@@ -144,13 +145,15 @@ public:
 
     // IMainWindow
     void setStatusText(int panel, const QString& text) override;
-    void clearSelectionLists() override;
-    void fillCbKunden() override;
-    void fillCbObjekte() override;
-    void fillCbPruefungen() override;
-    std::optional<int> selectedObjektId() const override;
-    std::optional<int> selectedPruefungId() const override;
+
+    // The selection kept by the data module (TSelection); the lists show it.
     std::optional<int> selectedKundeId() const;
+    std::optional<int> selectedObjektId() const;
+    std::optional<int> selectedPruefungId() const;
+    // Each reads the lists again through the selection, which keeps its keys where it can.
+    virtual void fillCbKunden();
+    virtual void fillCbObjekte();
+    virtual void fillCbPruefungen();
 
     virtual void selectCbKunden(int id);
     virtual void selectCbObjekte(int id);
@@ -224,9 +227,10 @@ protected:
     virtual void openSelectionDataSets();
 
 private:
-    // Ends the editing of the test item before a pick changes the lists; false (and the
-    // list back on its entry before) when the item cannot be saved.
-    bool acceptPick(QComboBox* cb);
+    // Shows the selection's lists and keys in the three lists.
+    void showSelection();
+    // Every change of the selection from this window: a refusal is shown, nothing moves.
+    void moveSelection(const TSelection::Keys& keys, bool reread = false);
     // Saves a measurement or test item still being edited; throws when one is refused.
     void saveEditing();
     // The test item list's links to the record windows: save before a move, double click.
@@ -254,9 +258,6 @@ private:
     ReportConnections FReportConnections;
     QList<QAbstractButton*> m_accelButtons;
     bool m_shown = false;
-    // While the stored selection is restored the test items are read once, for the
-    // stored object, not for each entry selected on the way.
-    bool m_restoring = false;
 };
 
 // The program's one main window; null before it is created and after it is gone.

@@ -78,6 +78,18 @@ TfrmMessung::TfrmMessung(QWidget* parent) : TRecordWindow(parent)
     headField(txtSchutzklasse, "txtSchutzklasse", QStringLiteral("Schutzkl.:"), "SCHUTZKLASSE", 0);
     headField(txtOrt, "txtOrt", QStringLiteral("Ort:"), "ORT", 2);
     body()->addWidget(Panel3);
+    // the inspection the record is filed under, so a wrong choice is seen before saving
+    {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(8, 0, 8, 0);
+        auto* label = new QLabel(QStringLiteral("Prüfung:"), this);
+        txtPruefung = new QLabel(this);
+        txtPruefung->setObjectName(QStringLiteral("txtPruefung"));
+        setBold(txtPruefung);
+        row->addWidget(label);
+        row->addWidget(txtPruefung, 1);
+        body()->addLayout(row);
+    }
 
     // -- the rows
     auto* grid = new QGridLayout;
@@ -360,9 +372,21 @@ void TfrmMessung::setGrenzwerte()
     if (frmDM && frmDM->dsetPrueflinge->isActive() && !frmDM->dsetPrueflinge->isEmpty())
         klasse = frmDM->dsetPrueflinge->fieldByName(QStringLiteral("SCHUTZKLASSE")).asString();
     QLabel* const labels[] = {Label18, Label19, Label20, Label21};
+    const bool judgedByClassIorII = klasse == QLatin1String("I") || klasse == QLatin1String("II");
     auto fill = [&](QString TRecGrenzwert::*text) {
-        for (int i = 0; i < 4; ++i)
-            labels[i]->setText(frmDM ? frmDM->GetGrenzwert(i + 1).*text : QString());
+        for (int i = 0; i < 4; ++i) {
+            if (!frmDM) {
+                labels[i]->setText(QString());
+                continue;
+            }
+            const TRecGrenzwert g = frmDM->GetGrenzwert(i + 1);
+            QString shown = g.*text;
+            // a row judged by the general limit shows that one rather than an empty cell
+            // (the differential current is judged for classes I and II only)
+            if (shown.isEmpty() && (i != 2 || judgedByClassIorII))
+                shown = g.Anzeige;
+            labels[i]->setText(shown);
+        }
     };
     if (klasse == QLatin1String("I")) {
         const TRecGrenzwert g = frmDM->GetGrenzwert(0);
@@ -388,7 +412,26 @@ bool TfrmMessung::isWindowVisible() const
 
 void TfrmMessung::showWindow()
 {
+    showPruefung();
     showInFront();
+}
+
+void TfrmMessung::closeWindow()
+{
+    // nothing is being edited any more, so there is nothing to ask
+    if (isVisible())
+        hide();
+}
+
+void TfrmMessung::showPruefung()
+{
+    QString text;
+    if (frmDM && frmDM->dsetPruefschritte->isActive() && !frmDM->dsetPruefschritte->isEmpty()) {
+        const ds::Field& f = frmDM->dsetPruefschritte->fieldByName(QStringLiteral("PRUEFUNGEN_ID"));
+        if (!f.isNull())
+            text = frmDM->pruefungTitel(int(f.asInteger()));
+    }
+    txtPruefung->setText(text);
 }
 
 void TfrmMessung::setVergleichTitel(const QString& text)

@@ -30,6 +30,7 @@ public:
     DBText* txtSchutzklasse;
     DBText* txtOrt;
 
+    QLabel* txtPruefung; // the inspection the measurement is filed under: name and date
     QLabel* Label9; // heading of the comparison column
 
     // Limit column.
@@ -84,6 +85,7 @@ public:
     void setGrenzwerte() override;
     bool isWindowVisible() const override;
     void showWindow() override;
+    void closeWindow() override;
     void setVergleichTitel(const QString& text) override;
 
 public slots:
@@ -101,6 +103,7 @@ protected:
 
 private:
     void FormShow();
+    void showPruefung();
     // Sets a measured value to empty (its flag then follows by the data rule).
     void clearValue(const char* field);
     // PRUEFDATUM plus days, the time of day kept.

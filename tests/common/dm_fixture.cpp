@@ -42,3 +42,18 @@ void DataModuleTest::load(const QString& script)
 {
     loadSqlScript(dm->Database, dm->Transaction, script);
 }
+
+void DataModuleTest::choose(std::optional<int> objekt, std::optional<int> pruefung)
+{
+    std::optional<int> kunde;
+    if (objekt) {
+        const qint64 k = scalar(QStringLiteral("SELECT KUNDEN_ID FROM OBJEKTE WHERE ID = %1").arg(*objekt));
+        if (k >= 0)
+            kunde = int(k);
+    }
+    dm->Selection().select({kunde, objekt, pruefung, std::nullopt});
+    ASSERT_EQ(dm->Selection().objektId(), objekt);
+    if (pruefung) {
+        ASSERT_EQ(dm->Selection().pruefungId(), pruefung);
+    }
+}

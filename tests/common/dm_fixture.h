@@ -12,16 +12,8 @@
 
 class FakeMainWindow : public IMainWindow {
 public:
-    QStringList calls;
     QString status[2];
-    std::optional<int> objekt, pruefung;
     void setStatusText(int panel, const QString& text) override { status[panel] = text; }
-    void clearSelectionLists() override { calls << QStringLiteral("clear"); }
-    void fillCbKunden() override { calls << QStringLiteral("fillCbKunden"); }
-    void fillCbObjekte() override { calls << QStringLiteral("fillCbObjekte"); }
-    void fillCbPruefungen() override { calls << QStringLiteral("fillCbPruefungen"); }
-    std::optional<int> selectedObjektId() const override { return objekt; }
-    std::optional<int> selectedPruefungId() const override { return pruefung; }
 };
 
 class FakeMessobjektWindow : public IMessobjektWindow {
@@ -45,6 +37,11 @@ public:
         visible = true;
         calls << QStringLiteral("show");
     }
+    void closeWindow() override
+    {
+        visible = false;
+        calls << QStringLiteral("close");
+    }
     void setVergleichTitel(const QString& t) override { titel = t; }
 };
 
@@ -57,6 +54,8 @@ protected:
     qint64 scalar(const QString& sql);
     // Runs a script from tests/fixtures (or an absolute path).
     void load(const QString& script);
+    // Chooses the object (with its customer) and the inspection as the user would.
+    void choose(std::optional<int> objekt, std::optional<int> pruefung = std::nullopt);
 
     ScriptedDialogs dialogs;
     QString path;

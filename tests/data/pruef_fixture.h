@@ -1,5 +1,5 @@
 #pragma once
-// A data module on pruefung.sql with the main window choosing object 10 and inspection C
+// A data module on pruefung.sql with object 10 and inspection C chosen
 // (102), and recording stand-ins for the test item and measurement windows.
 #include "common/dm_fixture.h"
 
@@ -9,10 +9,8 @@ protected:
     {
         DataModuleTest::SetUp();
         load(QStringLiteral("pruefung.sql"));
-        mainWindow.objekt = 10;
-        mainWindow.pruefung = 102;
         dm->setFrmMain(&mainWindow);
-        dm->setPrueflingeSQL();
+        choose(10, 102);
     }
     void TearDown() override
     {

@@ -81,7 +81,7 @@ TEST_F(MasterData, NewInspectionDates)
     Clock::setSource(nullptr);
 }
 
-TEST_F(MasterData, AfterPostRefillsTheMainWindowListsOnlyWhileItExists)
+TEST_F(MasterData, ASavedRecordBecomesTheSelectionWithItsLists)
 {
     dm->dsetKunden->edit();
     dm->dsetKunden->fieldByName(QStringLiteral("ORT")).setAsString(QStringLiteral("Köln"));
@@ -94,8 +94,22 @@ TEST_F(MasterData, AfterPostRefillsTheMainWindowListsOnlyWhileItExists)
     EXPECT_EQ(dm->dsetObjekte->fieldByName(QStringLiteral("KUNDEN_ID")).asInteger(), 51);
     dm->dsetObjekte->fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Lager"));
     dm->dsetObjekte->post();
-    EXPECT_EQ(mainWindow.calls, (QStringList{"fillCbKunden", "fillCbObjekte"}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OBJEKTE WHERE KUNDEN_ID = 51 AND AKTIV = 1 AND NAME2 IS NULL")), 1);
+    const TSelection& sel = dm->Selection();
+    EXPECT_EQ(sel.kundeId(), 51);
+    EXPECT_EQ(sel.objektId(), dm->dsetObjekte->fieldByName(QStringLiteral("ID")).asInteger());
+    ASSERT_EQ(sel.objekte().size(), 1);
+    EXPECT_EQ(sel.objekte().at(0).text, QStringLiteral("Lager"));
+    EXPECT_FALSE(sel.pruefungId().has_value()) << "the new object has no inspection yet";
+
+    // its first inspection becomes the selection too
+    dm->dsetPruefungen2->append();
+    dm->dsetPruefungen2->fieldByName(QStringLiteral("BEZEICHNUNG")).setAsString(QStringLiteral("Erstprüfung"));
+    for (const char* f : {"PRUEFER", "PRUEFGERAET", "SERIENNUMMER"})
+        dm->dsetPruefungen2->fieldByName(QString::fromLatin1(f)).setAsString(QStringLiteral("x"));
+    dm->dsetPruefungen2->post();
+    EXPECT_EQ(sel.pruefungId(), dm->dsetPruefungen2->fieldByName(QStringLiteral("ID")).asInteger());
+    EXPECT_EQ(sel.pruefungen().size(), 1);
     dm->setFrmMain(nullptr);
 }
 
@@ -187,34 +201,28 @@ TEST_F(MasterData, SavingTheMasterKeepsTheDetailsInput)
     dm->dsetObjekte->cancel();
 }
 
-// A detail started without a current master takes the empty key 0; the foreign key refuses it.
-TEST_F(DataModuleTest, NewDetailWithoutCurrentMasterFailsOnTheForeignKey)
+// A detail without a master to belong to is refused before it starts, in German.
+TEST_F(DataModuleTest, NewDetailWithoutCurrentMasterIsRefusedBeforeTheInsert)
 {
     struct Case {
         ds::DataSet* detail;
-        const char* keyField;
-        const char* table;
+        bool append;
+        const char* message;
     } cases[] = {
-        {dm->dsetObjekte, "KUNDEN_ID", "OBJEKTE"},
-        {dm->dsetPruefungen2, "OBJEKTE_ID", "PRUEFUNGEN"},
+        {dm->dsetObjekte, false, "Bitte zuerst einen Kunden anlegen."},
+        {dm->dsetPruefungen2, true, "Bitte zuerst ein Objekt anlegen."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(c.message);
         ds::DataSet& d = *c.detail;
-        d.append();
-        EXPECT_FALSE(d.fieldByName(QString::fromLatin1(c.keyField)).isNull());
-        EXPECT_EQ(d.fieldByName(QString::fromLatin1(c.keyField)).asInteger(), 0);
-        for (const char* text : {"NAME", "BEZEICHNUNG", "PRUEFER", "SERIENNUMMER", "PRUEFGERAET"})
-            if (ds::Field* f = d.findField(QString::fromLatin1(text)))
-                f->setAsString(QStringLiteral("x"));
-        EXPECT_THROW(d.post(), ds::Abort);
-        EXPECT_EQ(d.state(), State::Insert);
-        ASSERT_EQ(dialogs.messages().size(), 1);
-        EXPECT_TRUE(dialogs.messages().at(0).contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive)) << dialogs.messages().at(0).toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(c.table))), 0);
-        d.cancel();
+        EXPECT_THROW(c.append ? d.append() : d.insert(), ds::Abort);
+        EXPECT_EQ(d.state(), State::Browse);
+        EXPECT_TRUE(d.isEmpty());
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
         dialogs.clear();
     }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OBJEKTE")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFUNGEN")), 0);
 }
 
 TEST_F(MasterData, DeletingACustomerRemovesEverythingBelowIt)

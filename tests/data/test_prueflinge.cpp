@@ -84,12 +84,12 @@ TEST_F(Prueflinge, ResortingWhileAnItemIsEditedSavesItOrStopsWhenTheSaveIsRefuse
     dm->dsetPrueflinge->cancel();
 }
 
-TEST_F(Prueflinge, ObjectComesFromTheMainWindowOrStaysAsItWas)
+TEST_F(Prueflinge, ObjectComesFromTheSelectionOrStaysAsItWas)
 {
-    mainWindow.objekt = 11;
+    choose(11);
     dm->setPrueflingeSQL();
     EXPECT_EQ(column(dm->dsetPrueflinge, "BEZEICHNUNG"), QStringList{QStringLiteral("Drucker")});
-    mainWindow.objekt.reset();
+    dm->Selection().clear();
     dm->setPrueflingeSQL();
     EXPECT_EQ(column(dm->dsetPrueflinge, "BEZEICHNUNG"), QStringList{QStringLiteral("Drucker")});
     // opening the items opens the measurement data sets
@@ -103,7 +103,7 @@ TEST_F(Prueflinge, CableLengthGivesTheLimit)
         const char* laenge; // "" = none
         const char* limit;
     } cases[] = {
-        {"", "0,30"},     {"0", "0,30"},    {"-3", "0,30"},    {"5", "0,30"},   {"5,0001", "0,30"},
+        {"", "0,30"},     {"0", "0,30"},    {"5", "0,30"},   {"5,0001", "0,30"},
         {"6", "0,31"},    {"12,5", "0,40"}, {"20", "0,50"},    {"57,5", "1,00"}, {"60", "1,00"},
         {"5,375", "0,30"}, // 0,305: half-way, to the even hundredth
         {"6,125", "0,32"}, // 0,315: half-way, to the even hundredth
@@ -126,6 +126,17 @@ TEST_F(Prueflinge, CableLengthGivesTheLimit)
     dm->dsetPrueflinge->post();
     EXPECT_EQ(scalar(QStringLiteral("SELECT GRENZWERT0 * 100 FROM PRUEFLINGE WHERE ID = 1000")), 50);
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(Prueflinge, NegativeCableLengthIsRefusedAndTheOldValueKept)
+{
+    gotoItem(1002);
+    dm->dsetPrueflinge->edit();
+    EXPECT_THROW(item("LAENGE").setAsString(QStringLiteral("-30")), ds::Abort);
+    EXPECT_EQ(item("LAENGE").displayText(), QStringLiteral("20,0"));
+    EXPECT_EQ(item("GRENZWERT0").displayText(), QStringLiteral("0,50"));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Die Leitungslänge darf nicht negativ sein.")});
+    dm->dsetPrueflinge->cancel();
 }
 
 TEST_F(Prueflinge, LimitAboveOneIsRefusedAndTheOldValueKept)
@@ -245,9 +256,9 @@ TEST_F(Prueflinge, NewItemWithoutChosenObjectIsRefused)
 {
     gotoItem(1001);
     dm->setFrmMessobjekt(&messobjekt);
+    dm->Selection().clear();
     for (bool withMainWindow : {true, false}) {
         dialogs.clear();
-        mainWindow.objekt.reset();
         dm->setFrmMain(withMainWindow ? &mainWindow : nullptr);
         EXPECT_THROW(dm->dsetPrueflinge->append(), ds::Abort);
         EXPECT_EQ(dm->dsetPrueflinge->state(), State::Browse);
@@ -284,8 +295,7 @@ TEST_F(Prueflinge, DuplicateNumberIsRefusedOnlyWithinTheObject)
     dm->dsetPrueflinge->post();
 
     // the same number in another object is fine
-    mainWindow.objekt = 12;
-    dm->setPrueflingeSQL();
+    choose(12);
     dm->dsetPrueflinge->append();
     item("NUMMER").setAsString(QStringLiteral("7"));
     dm->dsetPrueflinge->post();

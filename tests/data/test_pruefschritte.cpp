@@ -1,6 +1,8 @@
 #include "app/core/clock.h"
 #include "data/pruef_fixture.h"
 
+#include <functional>
+
 using ds::State;
 
 namespace {
@@ -121,7 +123,7 @@ TEST_F(Pruefschritte, NewMeasurementStartsWithChecksPassedAndValuesNotJudged)
 
 TEST_F(Pruefschritte, SecondMeasurementInTheSameInspectionIsRefused)
 {
-    mainWindow.pruefung = 101;
+    choose(10, 101);
     gotoItem(1000);
     ds::DataSet& s = *dm->dsetPruefschritte;
     s.next();
@@ -142,45 +144,76 @@ TEST_F(Pruefschritte, SecondMeasurementInTheSameInspectionIsRefused)
     EXPECT_EQ(dm->checkPruefschritt(1000, 102), 0);
 }
 
-TEST_F(Pruefschritte, NewMeasurementNeedsAnInspectionAndASavedTestItem)
+TEST_F(Pruefschritte, NewMeasurementNeedsAnInspectionOfTheItemsObjectAndASavedTestItem)
 {
+    // object 13 has an inspection and no items; 11 has an item and no inspection
+    exec(QStringLiteral("INSERT INTO OBJEKTE (ID, AKTIV, NAME, KUNDEN_ID) VALUES (13, 1, 'Keller', 1)"));
+    exec(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID)"
+                        " VALUES (130, 'K', '2025-03-01', '2026-03-01', 'Meier', 'S1', 'Gerät', 13)"));
+    const char* const misfiled = "Die gewählte Prüfung gehört nicht zum Objekt dieses Prüflings.\r"
+                                 "Bitte eine Prüfung dieses Objekts auswählen.";
     struct Case {
-        bool mainWindowExists;
+        const char* name;
+        int objekt;
         std::optional<int> pruefung;
-        std::optional<int> objekt;
+        std::function<void()> before;
         const char* message;
     } cases[] = {
-        {true, std::nullopt, 10, "Ohne ausgewählte Prüfung nicht möglich!"},
-        {false, 102, 10, "Ohne ausgewählte Prüfung nicht möglich!"},
-        {true, 102, 12, "Ohne ausgewählten Prüfling nicht möglich!"}, // an object without items
+        {"object without inspection", 11, std::nullopt, [] {}, "Ohne ausgewählte Prüfung nicht möglich!"},
+        {"object without items", 13, 130, [] {}, "Ohne ausgewählten Prüfling nicht möglich!"},
+        // another user moved the inspection to another object since the lists were read
+        {"inspection of another object", 10, 102,
+         [this] { exec(QStringLiteral("UPDATE PRUEFUNGEN SET OBJEKTE_ID = 13 WHERE ID = 102")); }, misfiled},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         dialogs.clear();
-        mainWindow.objekt = c.objekt;
-        dm->setFrmMain(&mainWindow);
-        dm->setPrueflingeSQL();
-        mainWindow.pruefung = c.pruefung;
-        dm->setFrmMain(c.mainWindowExists ? &mainWindow : nullptr);
+        choose(c.objekt, c.pruefung);
+        c.before();
         const int before = dm->dsetPruefschritte->recordCount();
-        EXPECT_THROW(dm->dsetPruefschritte->insert(), ds::Abort) << c.message;
+        EXPECT_THROW(dm->dsetPruefschritte->insert(), ds::Abort);
         EXPECT_EQ(dm->dsetPruefschritte->state(), State::Browse);
         EXPECT_EQ(dm->dsetPruefschritte->recordCount(), before);
         EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(dialogs.count(QStringLiteral("exclamation")), 1);
     }
     EXPECT_FALSE(messung.visible);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFSCHRITTE")), 4);
+    exec(QStringLiteral("UPDATE PRUEFUNGEN SET OBJEKTE_ID = 10 WHERE ID = 102"));
 
     // a test item still being entered cannot be measured yet
     dialogs.clear();
-    mainWindow.objekt = 10;
-    mainWindow.pruefung = 102;
-    dm->setFrmMain(&mainWindow);
-    dm->setPrueflingeSQL();
+    choose(10, 102);
     dm->dsetPrueflinge->append();
     EXPECT_THROW(dm->dsetPruefschritte->insert(), ds::Abort);
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Bitte den neuen Prüfling zuerst sichern.")});
     dm->dsetPrueflinge->cancel();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFSCHRITTE")), 4);
+}
+
+TEST_F(Pruefschritte, NegativeValuesAreRefusedNamingTheRow)
+{
+    const struct {
+        const char* field;
+        const char* caption;
+    } cases[] = {
+        {"SCHUTZLEITWIDERSTAND", "Schutzleiterwiderstand"}, {"ISOLATIONSPRUEFUNG", "Isolationsprüfung"},
+        {"ERSATZABLEITSTROM", "Ersatzableitstrom"},         {"DIFFERENZSTROM", "Differenzstrom"},
+        {"BERUEHRUNGSTROM", "Berührungsstrom"},
+    };
+    gotoItem(1002);
+    dm->dsetPruefschritte->insert();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        dialogs.clear();
+        EXPECT_THROW(mess(c.field).setAsString(QStringLiteral("-5")), ds::Abort);
+        EXPECT_TRUE(mess(c.field).isNull());
+        EXPECT_TRUE(mess((QByteArray(c.field) + "_BESTANDEN").constData()).isNull());
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{QStringLiteral("Der Wert für \"%1\" darf nicht negativ sein.").arg(QString::fromUtf8(c.caption))});
+        mess(c.field).setAsString(QStringLiteral("0"));
+    }
+    dm->dsetPruefschritte->cancel();
 }
 
 TEST_F(Pruefschritte, EditingWritesTheValuesButNeverTheKeys)
@@ -207,7 +240,7 @@ TEST_F(Pruefschritte, DeletingWithoutAChosenInspectionLeavesTheStatisticsClosed)
     dm->dsetPrueflingeGemessen->open();
     gotoItem(1000);
     ds::DataSet& s = *dm->dsetPruefschritte;
-    mainWindow.pruefung.reset();
+    dm->Selection().clear();
     s.remove();
     EXPECT_FALSE(dm->dsetPrueflingeGemessen->isActive());
     if (dm->dsetPrueflingeBestanden) {
@@ -215,7 +248,8 @@ TEST_F(Pruefschritte, DeletingWithoutAChosenInspectionLeavesTheStatisticsClosed)
     }
     EXPECT_EQ(s.recordCount(), 1);
 
-    mainWindow.pruefung = 100;
+    choose(10, 100);
+    gotoItem(1000);
     s.remove();
     ASSERT_TRUE(dm->dsetPrueflingeGemessen->isActive());
     EXPECT_EQ(gemessen(), 1); // item 1001 is left in A

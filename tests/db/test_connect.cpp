@@ -34,6 +34,13 @@ protected:
         dm->setFrmMain(&window);
         dm->setFormValid(true);
     }
+    // A saved customer becomes the selection, with the lists read.
+    void addKunde()
+    {
+        dm->dsetKunden->append();
+        dm->dsetKunden->fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Kunde"));
+        dm->dsetKunden->post();
+    }
 
     ScriptedDialogs dialogs;
     FakeMainWindow window;
@@ -67,10 +74,12 @@ TEST_F(Connect, ReadyDatabaseIsAttachedWithRunningTransactionAndShownInTheStatus
     EXPECT_EQ(window.status[1], path);
     EXPECT_TRUE(dm->dsetKunden->isActive());
 
-    // Connecting again detaches first (lists emptied) and attaches anew.
-    window.calls.clear();
+    // Connecting again detaches first (selection and its lists emptied) and attaches anew.
+    addKunde();
+    ASSERT_FALSE(dm->Selection().kunden().isEmpty());
     EXPECT_TRUE(dm->Connect());
-    EXPECT_EQ(window.calls, QStringList{"clear"});
+    EXPECT_TRUE(dm->Selection().kunden().isEmpty());
+    EXPECT_FALSE(dm->Selection().kundeId().has_value());
     EXPECT_EQ(window.status[0], QStringLiteral("Datenbank Verbunden"));
 }
 
@@ -131,13 +140,14 @@ TEST_F(Connect, FailedAttachAfterAWorkingOneLeavesTheConnectionClosedAndTheLists
     const QString good = createSchemaDatabase();
     dm->Settings().setDBName(good);
     ASSERT_TRUE(dm->Connect());
-    window.calls.clear();
+    addKunde();
+    ASSERT_FALSE(dm->Selection().kunden().isEmpty());
 
     dm->Settings().setDBName(testenv::freshPath(QStringLiteral("weg.fdb")));
     EXPECT_FALSE(dm->Connect());
     EXPECT_EQ(dialogs.messages().size(), 1);
     EXPECT_FALSE(dm->Database.isOpen());
-    EXPECT_EQ(window.calls, QStringList{"clear"});
+    EXPECT_TRUE(dm->Selection().kunden().isEmpty());
     EXPECT_EQ(window.status[0], QStringLiteral("Datenbank nicht verbunden"));
     EXPECT_EQ(window.status[1], good); // the last path stays
 }
@@ -177,15 +187,13 @@ TEST_F(Connect, EventsLeaveTheWindowAloneUnlessItIsValid)
     dm->setFormValid(false);
     ASSERT_TRUE(dm->Connect());
     dm->Database.close();
-    EXPECT_TRUE(window.calls.isEmpty());
     EXPECT_EQ(window.status[0], QString());
 
     dm->setFormValid(true);
     dm->Database.close(); // already closed: no event
-    EXPECT_TRUE(window.calls.isEmpty());
+    EXPECT_EQ(window.status[0], QString());
     ASSERT_TRUE(dm->Connect());
     dm->Database.close();
-    EXPECT_EQ(window.calls, QStringList{"clear"});
     EXPECT_EQ(window.status[0], QStringLiteral("Datenbank nicht verbunden"));
 }
 

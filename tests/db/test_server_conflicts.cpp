@@ -57,12 +57,10 @@ protected:
     std::unique_ptr<TfrmDM> start(FakeMainWindow& w)
     {
         auto dm = std::make_unique<TfrmDM>();
-        w.objekt = 10;
-        w.pruefung = 102;
         dm->setFrmMain(&w);
         EXPECT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(dm->Database.isRemote());
-        dm->setPrueflingeSQL();
+        dm->Selection().select({std::nullopt, 10, 102, std::nullopt});
         return dm;
     }
     static ds::Field& f(ds::DataSet* d, const char* n) { return d->fieldByName(QString::fromLatin1(n)); }

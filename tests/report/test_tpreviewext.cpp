@@ -234,10 +234,8 @@ TEST_F(PreviewTest, ProposedPdfNames)
 
 TEST_F(PreviewTest, SingleProtocolOfTheCurrentMeasurement)
 {
-    mainWindow.objekt = 10;
-    mainWindow.pruefung = 3;
     dm->setFrmMain(&mainWindow);
-    dm->setPrueflingeSQL();
+    choose(10, 3);
     ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1005));
     ASSERT_FALSE(dm->dsetPruefschritte->isEmpty());
     open(0, [&](TPreviewExt& w) {

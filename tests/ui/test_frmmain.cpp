@@ -27,28 +27,15 @@
 
 namespace {
 
-// Records what the start-up and the connection commands ask of the selection lists.
-// Calls made while the window is being constructed reach the base class, so only later
-// commands are recorded.
-class RecordingMain : public TfrmMain {
-public:
-    QStringList calls;
-    void fillCbKunden() override
-    {
-        calls << QStringLiteral("fillCbKunden");
-        cbKunden->addItem(QStringLiteral("Kunde"), 1);
-        cbKunden->setCurrentIndex(0);
-    }
-    void fillCbObjekte() override { calls << QStringLiteral("fillCbObjekte"); }
-    void fillCbPruefungen() override { calls << QStringLiteral("fillCbPruefungen"); }
-    void selectCbKunden(int id) override { calls << QStringLiteral("selectCbKunden %1").arg(id); }
-    void selectCbObjekte(int id) override { calls << QStringLiteral("selectCbObjekte %1").arg(id); }
-    void selectCbPruefungen(int id) override { calls << QStringLiteral("selectCbPruefungen %1").arg(id); }
-    void showPrueflinge() override { calls << QStringLiteral("showPrueflinge"); }
-    void setPrueflingeGemessen() override { calls << QStringLiteral("setPrueflingeGemessen"); }
-    void locateKunde() override { calls << QStringLiteral("locateKunde"); }
-    void locateObjekt() override { calls << QStringLiteral("locateObjekt"); }
-};
+// The three customers, their objects and inspections of the main window's fixture.
+void loadMainWindowData(const QString& path)
+{
+    fb::Connection conn;
+    conn.setDatabaseName(path);
+    conn.open();
+    fb::Transaction tra(&conn);
+    loadSqlScript(conn, tra, QStringLiteral("mainwindow.sql"));
+}
 
 QVariant stored(const char* name)
 {
@@ -185,46 +172,48 @@ TEST_F(MainWindow, StartUpThatCannotConnectKeepsTheCreationStates)
 
 TEST_F(MainWindow, TrennenStoresTheSelectionAndVerbindenRestoresIt)
 {
-    auto* w = create<RecordingMain>();
-    ASSERT_EQ(w->cbKunden->count(), 0);
-    w->cbKunden->addItem(QStringLiteral("vor dem Trennen"), 99);
-    ASSERT_EQ(w->cbKunden->currentIndex(), 0);
+    loadMainWindowData(path);
+    TfrmMain* w = create();
+    dm->Selection().select({1, 11, 110, std::nullopt});
+    ASSERT_EQ(w->cbObjekte->currentText(), QStringLiteral("Büro"));
     dm->Settings().setKundeID(4);
     dm->Settings().setObjektId(5);
     dm->Settings().setPruefungID(6);
 
     w->Trennen1->trigger();
-    // the selected customer is stored; the empty lists leave their keys
-    EXPECT_EQ(stored("KundeID"), QVariant(QStringLiteral("99")));
-    EXPECT_EQ(stored("ObjektID"), QVariant(QStringLiteral("5")));
-    EXPECT_EQ(stored("PruefungID"), QVariant(QStringLiteral("6")));
+    EXPECT_EQ(stored("KundeID"), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(stored("ObjektID"), QVariant(QStringLiteral("11")));
+    EXPECT_EQ(stored("PruefungID"), QVariant(QStringLiteral("110")));
     EXPECT_FALSE(dm->Database.isOpen());
     EXPECT_EQ(w->statusText(0), QStringLiteral("Datenbank nicht verbunden"));
     EXPECT_EQ(w->statusText(1), path);
-    EXPECT_EQ(w->cbKunden->count(), 0);
-    EXPECT_TRUE(w->calls.isEmpty());
+    for (QComboBox* cb : {w->cbKunden, w->cbObjekte, w->cbPruefungen})
+        EXPECT_EQ(cb->count(), 0);
+    EXPECT_FALSE(dm->dsetPrueflinge->isActive());
 
     w->Verbinden1->trigger();
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(w->statusText(0), QStringLiteral("Datenbank Verbunden"));
-    EXPECT_EQ(w->calls, (QStringList{"fillCbKunden", "selectCbKunden 99", "fillCbObjekte", "selectCbObjekte 5",
-                                     "fillCbPruefungen", "selectCbPruefungen 6", "showPrueflinge",
-                                     "setPrueflingeGemessen", "locateKunde", "locateObjekt"}));
+    EXPECT_EQ(w->cbKunden->currentText(), QStringLiteral("Zimmerei Holz"));
+    EXPECT_EQ(w->cbObjekte->currentText(), QStringLiteral("Büro"));
+    EXPECT_EQ(w->cbPruefungen->currentText(), QStringLiteral("Büro 2024"));
+    EXPECT_EQ(dm->dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger(), 1100);
+    EXPECT_EQ(dm->dsetKunden->fieldByName(QStringLiteral("ID")).asInteger(), 1);
+    EXPECT_EQ(dm->dsetObjekte->fieldByName(QStringLiteral("ID")).asInteger(), 11);
     for (const MenuState& m : kMenuStates)
         EXPECT_TRUE(enabled(w, m.item)) << m.item;
 
     // A failing "Verbinden": its message, lists emptied, no restore.
-    w->calls.clear();
     dm->Settings().setDBName(testenv::freshPath(QStringLiteral("weg.fdb")));
     w->Verbinden1->trigger();
     EXPECT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(w->cbKunden->count(), 0);
-    EXPECT_TRUE(w->calls.isEmpty());
     EXPECT_EQ(w->statusText(0), QStringLiteral("Datenbank nicht verbunden"));
 }
 
 TEST_F(MainWindow, AConnectThatSucceedsAfterAFailedStartEnablesTheMenusAndFillsTheLists)
 {
+    loadMainWindowData(path);
     struct Case {
         const char* name;
         std::function<void(TfrmMain*, const QString&)> connect;
@@ -247,52 +236,50 @@ TEST_F(MainWindow, AConnectThatSucceedsAfterAFailedStartEnablesTheMenusAndFillsT
         SCOPED_TRACE(c.name);
         dialogs.clear();
         dm->Settings().setDBName(testenv::freshPath(QStringLiteral("fehlt.fdb")));
-        auto* w = create<RecordingMain>();
+        auto* w = create();
         ASSERT_EQ(dialogs.messages().size(), 1);
         ASSERT_FALSE(enabled(w, "Bearbeiten1"));
         c.connect(w, path);
         EXPECT_EQ(dialogs.messages().size(), 1);
         for (const MenuState& m : kMenuStates)
             EXPECT_TRUE(enabled(w, m.item)) << m.item;
-        EXPECT_EQ(w->calls.value(0), QStringLiteral("fillCbKunden"));
-        EXPECT_EQ(w->cbKunden->count(), 1);
+        EXPECT_EQ(w->cbKunden->count(), 3);
+        EXPECT_EQ(w->cbKunden->currentText(), QStringLiteral("Autohaus Ahrens"));
+        EXPECT_EQ(w->cbObjekte->currentText(), QStringLiteral("Halle Nord"));
         shutDown();
     }
 }
 
 TEST_F(MainWindow, ShutdownStoresOnlyTheKeysOfListsWithASelection)
 {
+    loadMainWindowData(path);
     struct Case {
         const char* name;
-        int kunde, objekt, pruefung; // index to select, -1 none, -2 empty list
+        std::optional<int> kunde, objekt; // chosen before the shutdown; none: an empty database
         QVariant kundeID, objektID, pruefungID;
     };
     const Case cases[] = {
-        {"all selected", 1, 0, 0, "12", "20", "30"},
-        {"objects empty, inspection unselected", 0, -2, -1, "11", "8", "9"},
-        {"all lists empty", -2, -2, -2, "7", "8", "9"},
+        {"all selected", 1, 10, "1", "10", "100"},
+        {"object without inspection", 2, 20, "2", "20", "9"},
+        {"customer without objects", 3, std::nullopt, "3", "8", "9"},
+        {"all lists empty", std::nullopt, std::nullopt, "7", "8", "9"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         for (auto [name, v] : {std::pair{"KundeID", 7}, {"ObjektID", 8}, {"PruefungID", 9}})
             dm->Settings().writeInteger(QLatin1String(name), v);
-        TfrmMain* w = create();
-        const auto fill = [](QComboBox* cb, int select, int firstKey) {
-            if (select == -2)
-                return;
-            cb->addItem(QStringLiteral("a"), firstKey);
-            cb->addItem(QStringLiteral("b"), firstKey + 1);
-            cb->setCurrentIndex(select);
-        };
-        fill(w->cbKunden, c.kunde, 11);
-        fill(w->cbObjekte, c.objekt, 20);
-        fill(w->cbPruefungen, c.pruefung, 30);
+        if (!c.kunde)
+            dm->Settings().setDBName(createSchemaDatabase());
+        create();
+        if (c.kunde)
+            dm->Selection().select({c.kunde, c.objekt, std::nullopt, std::nullopt});
         shutDown();
-        EXPECT_FALSE(dm->FormValid()) << c.name;
-        EXPECT_EQ(dm->frmMain, nullptr) << c.name;
-        EXPECT_EQ(stored("KundeID"), c.kundeID) << c.name;
-        EXPECT_EQ(stored("ObjektID"), c.objektID) << c.name;
-        EXPECT_EQ(stored("PruefungID"), c.pruefungID) << c.name;
-        EXPECT_EQ(stored("windows"), QVariant(QStringLiteral("Windows"))) << c.name;
+        EXPECT_FALSE(dm->FormValid());
+        EXPECT_EQ(dm->frmMain, nullptr);
+        EXPECT_EQ(stored("KundeID"), c.kundeID);
+        EXPECT_EQ(stored("ObjektID"), c.objektID);
+        EXPECT_EQ(stored("PruefungID"), c.pruefungID);
+        EXPECT_EQ(stored("windows"), QVariant(QStringLiteral("Windows")));
     }
 }
 

@@ -603,7 +603,7 @@ TEST_F(Lists, SearchInANumberColumnMatchesTheLeadingDigits)
     runSearch(w, dm.get(), dialogs, {{"Suchen", "2", 1002, false}, {"Weiter", "2", 1002, false}});
 }
 
-TEST_F(Lists, SavingACustomerOrAnObjectRefillsItsList)
+TEST_F(Lists, ASavedCustomerOrObjectBecomesTheSelectionWithItsLists)
 {
     storeSelection(1, 10, 100);
     TfrmMain* w = create();
@@ -616,10 +616,11 @@ TEST_F(Lists, SavingACustomerOrAnObjectRefillsItsList)
     kunden->post();
     EXPECT_EQ(entries(w->cbKunden), (QStringList{"Aal GmbH", "Autohaus Ahrens", "Bäckerei Öhler", "Zimmerei Holz"}));
     EXPECT_EQ(w->cbKunden->currentText(), QStringLiteral("Aal GmbH"));
-    // the rest stays until a customer is picked: filling raised no change handler
-    EXPECT_EQ(w->cbObjekte->currentText(), QStringLiteral("Werkstatt"));
-    EXPECT_EQ(w->cbPruefungen->currentText(), QStringLiteral("Frühjahr 2024"));
-    EXPECT_EQ(w->gridPrueflinge->model()->rowCount(), 5);
+    // the lists below belong to it: nothing of another customer stays on screen
+    EXPECT_EQ(w->cbObjekte->count(), 0);
+    EXPECT_EQ(w->cbPruefungen->count(), 0);
+    EXPECT_EQ(w->gridPrueflinge->model()->rowCount(), 0);
+    EXPECT_FALSE(w->panelCenter->isVisibleTo(w));
 
     // an object of the chosen customer
     pick(w->cbKunden, QStringLiteral("Zimmerei Holz"));
@@ -629,6 +630,7 @@ TEST_F(Lists, SavingACustomerOrAnObjectRefillsItsList)
     objekte->post();
     EXPECT_EQ(entries(w->cbObjekte), (QStringList{"Anbau", "Büro", "Leerstand", "Werkstatt"}));
     EXPECT_EQ(w->cbObjekte->currentText(), QStringLiteral("Anbau"));
+    EXPECT_EQ(w->cbPruefungen->count(), 0) << "no inspection of another object on offer";
     EXPECT_EQ(w->gridPrueflinge->model()->rowCount(), 0);
     EXPECT_EQ(w->txtAnzahlPrueflinge->text(), QStringLiteral("0"));
     EXPECT_TRUE(dialogs.shown().empty());

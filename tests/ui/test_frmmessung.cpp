@@ -50,8 +50,9 @@ TEST_F(Messung, LimitColumnShowsTheLimitsOfTheItemsClass)
     };
     const Case cases[] = {
         {1000, "I", true, {"Min.     1,00 MOhm", "Max.     3,50 mA", "Max.     3,50 mA", "Max.     0,50 mA"}},
-        {1001, "II", false, {"Min.     2,00 MOhm", "Max.     0,50 mA", "Max.     0,50 mA", ""}},
-        {1004, "III", false, {"Min.     0,25 MOhm", "", "", ""}},
+        // a row judged by the general limit shows it (leakage and touch current)
+        {1001, "II", false, {"Min.     2,00 MOhm", "Max.     0,50 mA", "Max.     0,50 mA", "Max.     0,50 mA"}},
+        {1004, "III", false, {"Min.     0,25 MOhm", "Max.     0,50 mA", "", "Max.     0,50 mA"}},
         // no class, and a class in the wrong case: the general limits
         {1003, "", false, {"Min.     2,00 MOhm", "Max.     0,50 mA", "Max.     3,50 mA", "Max.     0,50 mA"}},
         {1002, "i", false, {"Min.     2,00 MOhm", "Max.     0,50 mA", "Max.     3,50 mA", "Max.     0,50 mA"}},
@@ -372,9 +373,8 @@ TEST_F(Messung, PickingAnotherItemSavesTheMeasurementOrKeepsItsInput)
             EXPECT_TRUE(dialogs.shown().empty());
             EXPECT_DOUBLE_EQ(saved.toDouble(), 0.2);
             EXPECT_EQ(dm->dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger(), 1000);
-            // the open window follows the item now current: class I limits
-            EXPECT_TRUE(messung->Label17_1->isVisible());
-            EXPECT_EQ(messung->Label18->text(), QStringLiteral("Min.     1,00 MOhm"));
+            // its record is saved: the window closes rather than offer another item's record
+            EXPECT_FALSE(messung->isVisible());
         } else {
             EXPECT_EQ(dialogs.messages().size(), 1);
             EXPECT_TRUE(saved.isNull());
@@ -405,13 +405,16 @@ TEST_F(Messung, RefusedNewMeasurementLeavesNoRowBehind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromLatin1(c.name);
-        ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1000));
-        if (name == QLatin1String("no inspection"))
-            w->cbPruefungen->setCurrentIndex(-1);
-        if (name == QLatin1String("item not saved")) {
-            w->cbPruefungen->setCurrentIndex(0);
+        if (name == QLatin1String("no inspection")) {
+            pick(w->cbKunden, QStringLiteral("Autohaus Ahrens")); // its hall has no inspection yet
+            ASSERT_EQ(w->cbPruefungen->count(), 0);
+        } else if (name == QLatin1String("item not saved")) {
+            pick(w->cbKunden, QStringLiteral("Zimmerei Holz"));
+            ASSERT_GT(w->cbPruefungen->count(), 0);
             w->DBNavButton1->click();
             ASSERT_EQ(dm->dsetPrueflinge->state(), ds::State::Insert);
+        } else {
+            ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1000));
         }
         const int rows = w->gridPruefung->model()->rowCount();
         QSignalSpy inserted(w->gridPruefung->model(), &QAbstractItemModel::rowsInserted);
@@ -426,6 +429,36 @@ TEST_F(Messung, RefusedNewMeasurementLeavesNoRowBehind)
         if (dm->dsetPrueflinge->state() == ds::State::Insert)
             messobjekt->btnCancel->click();
     }
+}
+
+TEST_F(Messung, EntryShowsItsInspectionAndNothingStoredChangesUnasked)
+{
+    TfrmMain* w = start(101);
+    ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1001));
+    w->btnMessungNeu->click();
+    ASSERT_EQ(dm->dsetPruefschritte->state(), ds::State::Insert);
+    EXPECT_EQ(messung->txtPruefung->text(), QStringLiteral("Herbst 2024 vom 01.09.2024"));
+    // a second "Neue Messung" cannot save the half-entered one
+    EXPECT_FALSE(w->btnMessungNeu->isEnabled());
+    messung->btnCancel->click();
+    EXPECT_TRUE(w->btnMessungNeu->isEnabled());
+    EXPECT_FALSE(messung->isVisible());
+
+    // the spring measurement of the drill, shown but not being edited: typing changes nothing
+    ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1000));
+    ASSERT_TRUE(dm->dsetPruefschritte->locate(QStringLiteral("PRUEFUNGEN_ID"), 100));
+    messung->show();
+    type(messung->editSchutzleitwiderstand, QStringLiteral("9"));
+    EXPECT_EQ(dm->dsetPruefschritte->state(), ds::State::Browse);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT SCHUTZLEITWIDERSTAND FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = 1000 AND PRUEFUNGEN_ID = 100")).toDouble(),
+                     0.12);
+    messung->hide();
+
+    // only "Messung bearbeiten" starts editing, and the window names the inspection
+    editMessung(w, 1000, 100);
+    EXPECT_EQ(messung->txtPruefung->text(), QStringLiteral("Frühjahr 2024 vom 01.03.2024"));
+    messung->btnCancel->click();
+    EXPECT_TRUE(dialogs.messages().empty());
 }
 
 } // namespace

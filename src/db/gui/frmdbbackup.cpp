@@ -118,6 +118,9 @@ void TfrmDbBackup::btnCopyClick()
         return;
     if (databaseWindowHost() && !databaseWindowHost()->releaseRecordWindows())
         return;
+    // the reconnect below comes back to where the user was, as after "Trennen"
+    if (::frmMain && frmDM->Database.isOpen())
+        ::frmMain->storeSelection();
 
     // The engine holds the file while attached; the copy is only consistent without it.
     frmDM->Database.close();

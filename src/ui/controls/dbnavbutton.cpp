@@ -278,6 +278,8 @@ void TDBNavButton::updateEnabledEditing()
     switch (FNavBtnStyle) {
     case nbsAppend:
     case nbsInsert:
+        setEnabled(modifiable && !(m_newOnlyInBrowse && editing));
+        break;
     case nbsRefresh:
         setEnabled(modifiable);
         break;

@@ -60,6 +60,9 @@ public:
     // Called before the action is carried out.
     void setBeforeAction(ENavBtnClick h) { FBeforeAction = std::move(h); }
     const ENavBtnClick& beforeAction() const { return FBeforeAction; }
+    // An append or insert button that stays disabled while a record is being edited or
+    // inserted (a second click would otherwise save the half-entered one first).
+    void setNewOnlyInBrowse(bool on) { m_newOnlyInBrowse = on; }
     // Ask "Datensatz löschen?" before deleting (default true).
     void setConfirmDelete(bool on) { FConfirmDelete = on; }
     bool confirmDelete() const { return FConfirmDelete; }
@@ -106,6 +109,7 @@ private:
     ENavBtnClick FOnNavClick;
     ENavBtnClick FBeforeAction;
     bool FConfirmDelete = true;
+    bool m_newOnlyInBrowse = false;
     int m_numGlyphs = 1;
     bool m_defaultGlyph = false;
     QMetaObject::Connection m_watch;
