@@ -19,13 +19,6 @@ constexpr int kNewInspection = kInspections + 1;
 class BenchMainWindow : public IMainWindow {
 public:
     void setStatusText(int, const QString&) override {}
-    void clearSelectionLists() override {}
-    void fillCbKunden() override {}
-    void fillCbObjekte() override {}
-    void fillCbPruefungen() override {}
-    std::optional<int> selectedObjektId() const override { return 1; }
-    std::optional<int> selectedPruefungId() const override { return pruefung; }
-    int pruefung = kNewInspection;
 };
 
 void fill(const QString& path)
@@ -90,6 +83,9 @@ struct Fixture {
         dm->setFrmMain(&mainWindow);
         if (!dm->Connect())
             throw std::runtime_error("connect failed");
+        dm->Selection().select({std::nullopt, 1, kNewInspection, std::nullopt});
+        if (dm->Selection().pruefungId() != kNewInspection)
+            throw std::runtime_error("inspection not found");
     }
 };
 
