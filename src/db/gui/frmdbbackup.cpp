@@ -119,8 +119,15 @@ void TfrmDbBackup::btnCopyClick()
     if (databaseWindowHost() && !databaseWindowHost()->releaseRecordWindows())
         return;
     // the reconnect below comes back to where the user was, as after "Trennen"
-    if (::frmMain && frmDM->Database.isOpen())
-        ::frmMain->storeSelection();
+    if (frmDM->Database.isOpen()) {
+        const TSelection& sel = frmDM->Selection();
+        if (sel.kundeId())
+            frmDM->Settings().setKundeID(*sel.kundeId());
+        if (sel.objektId())
+            frmDM->Settings().setObjektId(*sel.objektId());
+        if (sel.pruefungId())
+            frmDM->Settings().setPruefungID(*sel.pruefungId());
+    }
 
     // The engine holds the file while attached; the copy is only consistent without it.
     frmDM->Database.close();
