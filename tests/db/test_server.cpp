@@ -188,13 +188,13 @@ TEST_F(Server, ALostServerIsSaidSoTheInputStaysAndIsSavedAfterReconnecting)
     ASSERT_TRUE(own.start(QString(), &out)) << out.toStdString();
     const TestServer s = own.server();
     makeModule();
-    window.objekt = 10;
     dm->Settings().setDBName(s.name(path));
     IDialogs::LoginRequest l;
     l.user = s.user;
     l.password = s.password;
     dialogs.answerLogin(l);
     ASSERT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    dm->Selection().select({1, 10, std::nullopt, std::nullopt});
 
     // a new test item typed in, then the server goes away before it is saved
     ds::DataSet& items = *dm->dsetPrueflinge;
