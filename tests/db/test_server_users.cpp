@@ -109,14 +109,12 @@ protected:
         serverlogin::keep(settings, fb::parseDatabaseName(name), {login, password}, false, nullptr);
         auto dm = std::make_unique<TfrmDM>();
         frmDM = dm.get();
-        w.objekt = 10;
-        w.pruefung = 102;
         dm->setFrmMain(&w);
         if (!dm->Connect()) {
             frmDM = nullptr;
             return nullptr;
         }
-        dm->setPrueflingeSQL();
+        dm->Selection().select({1, 10, 102, std::nullopt});
         return dm;
     }
     static ds::Field& f(ds::DataSet* d, const char* n) { return d->fieldByName(QString::fromLatin1(n)); }
