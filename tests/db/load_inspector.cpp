@@ -80,8 +80,6 @@ int main(int argc, char** argv)
         serverlogin::keep(settings, fb::parseDatabaseName(database), {user, QString::fromStdString(password)}, false, nullptr);
     }
     FakeMainWindow window;
-    window.objekt = 10;
-    window.pruefung = 102;
     TfrmDM dm;
     frmDM = &dm;
     dm.setFrmMain(&window);
@@ -89,7 +87,7 @@ int main(int argc, char** argv)
         out(QStringLiteral("ERROR connect: ") + dlg.last.simplified());
         return 3;
     }
-    dm.setPrueflingeSQL();
+    dm.Selection().select({1, 10, 102, std::nullopt});
     ds::DataSet& items = *dm.dsetPrueflinge;
     ds::DataSet& mess = *dm.dsetPruefschritte;
     const auto field = [](ds::DataSet& d, const char* n) -> ds::Field& { return d.fieldByName(QString::fromLatin1(n)); };
