@@ -4,6 +4,7 @@
 #include "app/gui/frmsplash.h"
 #include "app/gui/frmhilfe.h"
 #include "data/frmdm.h"
+#include "db/gui/frmbenutzer.h"
 #include "db/gui/frmdbbackup.h"
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlgnewdatabase.h"
@@ -141,6 +142,12 @@ void TfrmMain::createMenus()
     // online backup and restore through the database's services, beside the file copy
     SicherungErstellen1 = addItem(Datenbank1, "SicherungErstellen1", QStringLiteral("Sicherung erstellen..."));
     SicherungZurueckspielen1 = addItem(Datenbank1, "SicherungZurueckspielen1", QStringLiteral("Sicherung zurückspielen..."));
+    addSeparator(Datenbank1, "N6");
+    BenutzerVerwalten1 = addItem(Datenbank1, "BenutzerVerwalten1", QStringLiteral("Benutzer verwalten..."));
+    BenutzerVerwalten1->setEnabled(false);
+    // a disabled command says why
+    Datei1->setToolTipsVisible(true);
+    Datenbank1->setToolTipsVisible(true);
 
     Hilfe1 = bar->addMenu(QStringLiteral("Hilfe"));
     Hilfe1->setObjectName(QStringLiteral("Hilfe1"));
@@ -173,6 +180,9 @@ void TfrmMain::createMenus()
     connect(Backup1, &QAction::triggered, this, &TfrmMain::Backup1Click);
     connect(SicherungErstellen1, &QAction::triggered, this, &TfrmMain::SicherungErstellen1Click);
     connect(SicherungZurueckspielen1, &QAction::triggered, this, &TfrmMain::SicherungZurueckspielen1Click);
+    connect(BenutzerVerwalten1, &QAction::triggered, this, &TfrmMain::BenutzerVerwalten1Click);
+    connect(Datei1, &QMenu::aboutToShow, this, &TfrmMain::updateAccessCommands);
+    connect(Datenbank1, &QMenu::aboutToShow, this, &TfrmMain::updateAccessCommands);
     connect(OhmvistaHilfe1, &QAction::triggered, this, &TfrmMain::OhmvistaHilfe1Click);
     connect(Info1, &QAction::triggered, this, &TfrmMain::Info1Click);
 
@@ -634,8 +644,33 @@ void TfrmMain::enableDatabaseMenus()
     SicherungZurueckspielen1->setEnabled(true);
 }
 
+void TfrmMain::updateAccessCommands()
+{
+    const bool open = frmDM && frmDM->Database.isOpen();
+    const bool server = open && frmDM->Database.isRemote();
+    const dbroles::Access access = open ? frmDM->access() : dbroles::Access();
+    BenutzerVerwalten1->setEnabled(server && access.admin);
+    BenutzerVerwalten1->setToolTip(
+        BenutzerVerwalten1->isEnabled() ? QString()
+        : server ? QStringLiteral("Benutzer verwaltet nur der Eigentümer der Datenbank oder SYSDBA.")
+                 : QStringLiteral("Benutzer gibt es nur bei einer Datenbank auf einem Datenbankserver."));
+    const bool readOnly = open && !access.canWrite();
+    PrueflingeImportieren1->setEnabled(!readOnly);
+    PrueflingeImportieren1->setToolTip(readOnly ? dbroles::readOnlyText(access.user) : QString());
+}
+
+void TfrmMain::BenutzerVerwalten1Click()
+{
+    updateAccessCommands();
+    if (!BenutzerVerwalten1->isEnabled())
+        return;
+    TfrmBenutzer dlg(&frmDM->Database, this);
+    dlg.exec();
+}
+
 void TfrmMain::Init2()
 {
+    updateAccessCommands();
     if (!frmDM || !frmDM->Database.isOpen())
         return;
     runGuarded(this, [this] {

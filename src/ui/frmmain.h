@@ -65,6 +65,8 @@ public:
     QAction* Backup1;
     QAction* SicherungErstellen1;
     QAction* SicherungZurueckspielen1;
+    // the server's users and their roles; for the owner or SYSDBA on a server
+    QAction* BenutzerVerwalten1;
     QMenu* Hilfe1;
     QAction* OhmvistaHilfe1;
     QAction* N2;
@@ -200,6 +202,10 @@ public slots:
     void SicherungErstellen1Click();
     // After the restore the user may switch to the new database.
     void SicherungZurueckspielen1Click();
+    void BenutzerVerwalten1Click();
+    // Commands that depend on the login's rights: user administration for the owner or
+    // SYSDBA on a server, importing only for a login that may change data.
+    void updateAccessCommands();
     // F5: reads the lists and grids again (others' saved records through a server),
     // keeping customer, object, inspection and test item.
     void Aktualisieren1Click();

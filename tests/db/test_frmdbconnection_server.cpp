@@ -7,6 +7,7 @@
 #include "data/frmdm.h"
 #include "db/core/dbroles.h"
 #include "db/core/serverlogin.h"
+#include "db/core/useradmin.h"
 #include "db/fb/connstring.h"
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlglogin.h"
@@ -183,6 +184,51 @@ TEST_F(ServerConnectionWindow, NeuCreatesADatabaseOnTheServerThatThenConnects)
     dm->Settings().setDBName(name);
     EXPECT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dm->dsetAuftragnehmer->recordCount(), 1);
+}
+
+TEST_F(ServerConnectionWindow, CommandsFollowTheLoginsRights)
+{
+    // the owner's connect makes the roles; then an inspector and an office login
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString name = srv->name(remote);
+    const auto connectAs = [&](const QString& user, const QString& password) {
+        serverlogin::clearSession();
+        TSettings settings;
+        serverlogin::keep(settings, fb::parseDatabaseName(name), {user, password}, false, nullptr);
+        dm->Settings().setDBName(name);
+        main->Verbinden1Click();
+        return dm->Database.isOpen() && dm->Database.isRemote();
+    };
+    EXPECT_FALSE(main->BenutzerVerwalten1->isEnabled()) << "a local file has no users";
+    ASSERT_TRUE(connectAs(srv->user, srv->password)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(main->BenutzerVerwalten1->isEnabled());
+    EXPECT_TRUE(main->PrueflingeImportieren1->isEnabled());
+
+    const QString pruefer = QStringLiteral("T%1_P").arg(pid), buero = QStringLiteral("T%1_B").arg(pid);
+    const QString password = QStringLiteral("kennwort");
+    useradmin::createUser(&dm->Database, pruefer, {}, {}, password);
+    useradmin::setRole(&dm->Database, pruefer, dbroles::Role::Pruefer);
+    useradmin::createUser(&dm->Database, buero, {}, {}, password);
+    useradmin::setRole(&dm->Database, buero, dbroles::Role::NurLesen);
+
+    ASSERT_TRUE(connectAs(pruefer, password)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(main->BenutzerVerwalten1->isEnabled());
+    EXPECT_TRUE(main->PrueflingeImportieren1->isEnabled());
+
+    ASSERT_TRUE(connectAs(buero, password)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(main->BenutzerVerwalten1->isEnabled());
+    EXPECT_FALSE(main->PrueflingeImportieren1->isEnabled());
+    EXPECT_EQ(main->PrueflingeImportieren1->toolTip(), dbroles::readOnlyText(buero));
+    EXPECT_FALSE(main->btnMessungNeu->isEnabled());
+    EXPECT_EQ(main->btnMessungNeu->toolTip(), dbroles::readOnlyText(buero));
+    // the lists and reports stay: the main menu's reading commands are there
+    EXPECT_TRUE(main->Bearbeiten1->menuAction()->isEnabled());
+    EXPECT_TRUE(main->AktuellenBerichterzeugen1->isEnabled());
+
+    ASSERT_TRUE(connectAs(srv->user, srv->password));
+    useradmin::dropUser(&dm->Database, pruefer);
+    useradmin::dropUser(&dm->Database, buero);
+    EXPECT_TRUE(main->PrueflingeImportieren1->isEnabled());
 }
 
 TEST(LoginWindow, GivesWhatWasTypedAndHidesThePassword)
