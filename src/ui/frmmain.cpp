@@ -21,6 +21,7 @@
 #include "ui/frmdlgmaster.h"
 #include "ui/frmdlgsettingprueflinge.h"
 #include "ui/frmfaelligkeiten.h"
+#include "ui/frmmessimport.h"
 #include "ui/frmmessobjekt.h"
 #include "ui/frmmessung.h"
 #include "ui/styles.h"
@@ -110,6 +111,8 @@ void TfrmMain::createMenus()
     Datei1->setObjectName(QStringLiteral("Datei1"));
     Exportieren1 = addItem(Datei1, "Exportieren1", QStringLiteral("Exportieren"));
     PrueflingeImportieren1 = addItem(Datei1, "PrueflingeImportieren1", QStringLiteral("Prüflinge importieren..."));
+    // the test instrument's stored results into the chosen inspection
+    MesswerteImportieren1 = addItem(Datei1, "MesswerteImportieren1", QStringLiteral("Messwerte importieren..."));
     addSeparator(Datei1, "N5");
     Ende1 = addItem(Datei1, "Ende1", QStringLiteral("Ende"));
 
@@ -166,6 +169,7 @@ void TfrmMain::createMenus()
     connect(Ende1, &QAction::triggered, this, &TfrmMain::Ende1Click);
     connect(Exportieren1, &QAction::triggered, this, &TfrmMain::Exportieren1Click);
     connect(PrueflingeImportieren1, &QAction::triggered, this, &TfrmMain::PrueflingeImportieren1Click);
+    connect(MesswerteImportieren1, &QAction::triggered, this, &TfrmMain::MesswerteImportieren1Click);
     connect(Kunden1, &QAction::triggered, this, &TfrmMain::Kunden1Click);
     connect(Objekte1, &QAction::triggered, this, &TfrmMain::Objekte1Click);
     connect(Prfungen1, &QAction::triggered, this, &TfrmMain::Prfungen1Click);
@@ -657,6 +661,11 @@ void TfrmMain::updateAccessCommands()
     const bool readOnly = open && !access.canWrite();
     PrueflingeImportieren1->setEnabled(!readOnly);
     PrueflingeImportieren1->setToolTip(readOnly ? dbroles::readOnlyText(access.user) : QString());
+    const bool pruefung = open && frmDM->Selection().pruefungId().has_value();
+    MesswerteImportieren1->setEnabled(pruefung && !readOnly);
+    MesswerteImportieren1->setToolTip(readOnly ? dbroles::readOnlyText(access.user)
+                                      : pruefung ? QString()
+                                                 : QStringLiteral("Bitte zuerst eine Prüfung auswählen."));
 }
 
 void TfrmMain::BenutzerVerwalten1Click()
@@ -1037,6 +1046,23 @@ void TfrmMain::PrueflingeImportieren1Click()
         return;
     if (importPrueflinge(this, *objekt, cbObjekte->currentText()) > 0)
         runGuarded(this, [this] { showPrueflinge(); });
+}
+
+void TfrmMain::MesswerteImportieren1Click()
+{
+    updateAccessCommands();
+    const std::optional<int> pruefung = frmDM ? frmDM->Selection().pruefungId() : std::nullopt;
+    if (!frmDM || !frmDM->Database.isOpen() || !pruefung) {
+        dialogs().message(this, QStringLiteral("Bitte zuerst eine Prüfung auswählen."), QString(), IDialogs::Information);
+        return;
+    }
+    if (!MesswerteImportieren1->isEnabled())
+        return;
+    if (!runGuarded(this, [this] { saveEditing(); }))
+        return;
+    // the measurements, items and statistics are read again for what was written
+    if (importMesswerte(this, *pruefung, cbPruefungen->currentText()) > 0)
+        runGuarded(this, [] { frmDM->Selection().refresh(); });
 }
 
 void TfrmMain::Kunden1Click()

@@ -67,6 +67,7 @@ public:
     QAction* SicherungZurueckspielen1;
     // the server's users and their roles; for the owner or SYSDBA on a server
     QAction* BenutzerVerwalten1;
+    QAction* MesswerteImportieren1;
     QMenu* Hilfe1;
     QAction* OhmvistaHilfe1;
     QAction* N2;
@@ -203,6 +204,7 @@ public slots:
     // After the restore the user may switch to the new database.
     void SicherungZurueckspielen1Click();
     void BenutzerVerwalten1Click();
+    void MesswerteImportieren1Click();
     // Commands that depend on the login's rights: user administration for the owner or
     // SYSDBA on a server, importing only for a login that may change data.
     void updateAccessCommands();

@@ -12,12 +12,14 @@
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlglogin.h"
 #include "db/gui/frmdlgnewdatabase.h"
+#include "ui/controls/dbnavbutton.h"
 #include "ui/frmmain.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>

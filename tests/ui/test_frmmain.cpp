@@ -117,12 +117,12 @@ TEST_F(MainWindow, MenuBarHasTheItemsInOrderWithoutShortcuts)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Ohmvista"));
     EXPECT_EQ(w->objectName(), QStringLiteral("frmMain"));
     const std::vector<std::pair<QString, QStringList>> expected = {
-        {"Datei", {"Exportieren", "Prüflinge importieren...", "-", "Ende"}},
+        {"Datei", {"Exportieren", "Prüflinge importieren...", "Messwerte importieren...", "-", "Ende"}},
         {"Bearbeiten", {"Kunden", "Objekte", "Prüfungen", "-", "Auftragnehmer", "Berichte", "Fälligkeiten"}},
         {"Ansicht", {"Windows", "Onyx Blue", "Silver", "Wedgewood Light"}},
         {"Einstellungen", {"Prüflinge"}},
         {"Datenbank", {"Verbindung", "Neu", "-", "Verbinden", "Trennen", "-", "Backup", "Sicherung erstellen...",
-                       "Sicherung zurückspielen..."}},
+                       "Sicherung zurückspielen...", "-", "Benutzer verwalten..."}},
         {"Hilfe", {"Ohmvista-Hilfe", "-", "Info"}},
     };
     const QList<QAction*> menus = w->menuBar()->actions();

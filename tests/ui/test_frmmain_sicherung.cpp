@@ -24,7 +24,7 @@ TEST_F(Sicherung, NewItemsFollowBackupAndWorkOnTheOpenDatabase)
     storeSelection(1, 10, 101);
     TfrmMain* w = create();
     EXPECT_EQ(itemTexts(w->Datenbank1), (QStringList{"Verbindung", "Neu", "-", "Verbinden", "Trennen", "-", "Backup",
-                                                     "Sicherung erstellen...", "Sicherung zurückspielen..."}));
+                                                     "Sicherung erstellen...", "Sicherung zurückspielen...", "-", "Benutzer verwalten..."}));
     ASSERT_TRUE(w->SicherungErstellen1->isEnabled());
     ASSERT_TRUE(w->SicherungZurueckspielen1->isEnabled());
 

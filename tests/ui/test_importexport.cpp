@@ -45,8 +45,8 @@ TEST_F(ImportExportTest, CommandsSitInTheFileMenuAboveEnde)
     QStringList captions;
     for (QAction* a : w->Datei1->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Exportieren"), QStringLiteral("Prüflinge importieren..."), QStringLiteral("-"),
-                                     QStringLiteral("Ende")}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Exportieren"), QStringLiteral("Prüflinge importieren..."),
+                                     QStringLiteral("Messwerte importieren..."), QStringLiteral("-"), QStringLiteral("Ende")}));
 }
 
 TEST_F(ImportExportTest, ExportWritesTheObjectsItems)

@@ -257,7 +257,8 @@ void TDBNavButton::showReadOnlyReason()
         return;
     }
     ds::DataSet* d = FDataLink->dataSet();
-    const QString why = d && FDataLink->active() ? d->readOnlyReason() : QString();
+    // the reason belongs to the login, so it is said also while nothing is chosen
+    const QString why = d ? d->readOnlyReason() : QString();
     if (!why.isEmpty()) {
         if (!m_readOnlyTip)
             m_hint = toolTip();
