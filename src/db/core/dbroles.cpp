@@ -1,5 +1,6 @@
 #include "db/core/dbroles.h"
 
+#include "db/core/catalogue.h"
 #include "db/fb/fbapi.h"
 
 #include <QSet>
@@ -7,29 +8,6 @@
 namespace dbroles {
 
 namespace {
-
-// Rows of a catalogue query, columns trimmed, through a short transaction of its own so
-// the caller's transaction keeps its snapshot.
-QList<QStringList> rows(fb::Connection* conn, const QString& sql, const QStringList& params = {})
-{
-    fb::Transaction tra(conn);
-    tra.start();
-    fb::Statement st(conn, &tra);
-    st.prepare(sql);
-    for (int i = 0; i < params.size(); ++i)
-        st.setParam(i, params.at(i));
-    st.execute();
-    QList<QStringList> out;
-    while (st.fetch()) {
-        QStringList r;
-        for (int c = 0; c < st.columnCount(); ++c)
-            r << st.value(c).toString().trimmed();
-        out << r;
-    }
-    st.closeCursor();
-    tra.commit();
-    return out;
-}
 
 const QString kSysdba = QStringLiteral("SYSDBA");
 
@@ -63,7 +41,7 @@ QString roleCaption(Role r)
 
 Access currentAccess(fb::Connection* conn)
 {
-    const QList<QStringList> r = rows(conn, QStringLiteral("SELECT CURRENT_USER, CURRENT_ROLE, MON$OWNER FROM MON$DATABASE"));
+    const QList<QStringList> r = catalogue::rows(conn, QStringLiteral("SELECT CURRENT_USER, CURRENT_ROLE, MON$OWNER FROM MON$DATABASE"));
     Access a;
     if (r.isEmpty())
         return a;
@@ -80,7 +58,7 @@ Access currentAccess(fb::Connection* conn)
 
 Role grantedRole(fb::Connection* conn, const QString& user)
 {
-    const QList<QStringList> r = rows(conn,
+    const QList<QStringList> r = catalogue::rows(conn,
                                       QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES WHERE RDB$PRIVILEGE = 'M' "
                                                      "AND RDB$USER_TYPE = 8 AND RDB$USER = ?"),
                                       {user});
@@ -97,7 +75,7 @@ Role grantedRole(fb::Connection* conn, const QString& user)
 QString loginFullName(fb::Connection* conn)
 {
     try {
-        const QList<QStringList> r = rows(conn, QStringLiteral("SELECT SEC$FIRST_NAME, SEC$LAST_NAME FROM SEC$USERS "
+        const QList<QStringList> r = catalogue::rows(conn, QStringLiteral("SELECT SEC$FIRST_NAME, SEC$LAST_NAME FROM SEC$USERS "
                                                                "WHERE SEC$USER_NAME = CURRENT_USER"));
         if (r.isEmpty())
             return QString();
@@ -116,10 +94,10 @@ QStringList missingGrants(fb::Connection* conn)
 {
     const QString rw = roleName(Role::Pruefer), ro = roleName(Role::NurLesen);
     QSet<QString> roles;
-    for (const QStringList& r : rows(conn, QStringLiteral("SELECT RDB$ROLE_NAME FROM RDB$ROLES")))
+    for (const QStringList& r : catalogue::rows(conn, QStringLiteral("SELECT RDB$ROLE_NAME FROM RDB$ROLES")))
         roles << r.value(0);
     QSet<QString> have; // "role|object|privilege"
-    for (const QStringList& r : rows(conn,
+    for (const QStringList& r : catalogue::rows(conn,
                                      QStringLiteral("SELECT RDB$USER, RDB$RELATION_NAME, RDB$PRIVILEGE FROM RDB$USER_PRIVILEGES "
                                                     "WHERE RDB$USER_TYPE = 13 AND RDB$USER IN (?, ?)"),
                                      {rw, ro}))
@@ -151,11 +129,11 @@ QStringList missingGrants(fb::Connection* conn)
                             {rw, QStringLiteral("D"), QStringLiteral("DELETE")},
                             {ro, QStringLiteral("S"), QStringLiteral("SELECT")}};
     const QList<Want> view{{rw, QStringLiteral("S"), QStringLiteral("SELECT")}, {ro, QStringLiteral("S"), QStringLiteral("SELECT")}};
-    for (const QStringList& r : rows(conn, QStringLiteral("SELECT RDB$RELATION_NAME, IIF(RDB$VIEW_BLR IS NULL, 0, 1) FROM RDB$RELATIONS "
+    for (const QStringList& r : catalogue::rows(conn, QStringLiteral("SELECT RDB$RELATION_NAME, IIF(RDB$VIEW_BLR IS NULL, 0, 1) FROM RDB$RELATIONS "
                                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RDB$RELATION_NAME")))
         grant(r.value(0), QStringLiteral("TABLE"), r.value(1) == QLatin1String("1") ? view : table);
     const QList<Want> sequence{{rw, QStringLiteral("G"), QStringLiteral("USAGE")}};
-    for (const QStringList& r : rows(conn, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
+    for (const QStringList& r : catalogue::rows(conn, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
                                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RDB$GENERATOR_NAME")))
         grant(r.value(0), QStringLiteral("SEQUENCE"), sequence);
     return out;

@@ -1,5 +1,6 @@
 #include "db/core/useradmin.h"
 
+#include "db/core/catalogue.h"
 #include "db/fb/fbapi.h"
 
 #include <QHash>
@@ -35,27 +36,6 @@ void exec(fb::Connection* conn, const QString& sql, const QStringList& params = 
     tra.commit();
 }
 
-QList<QStringList> rows(fb::Connection* conn, const QString& sql, const QStringList& params = {})
-{
-    fb::Transaction tra(conn);
-    tra.start();
-    fb::Statement st(conn, &tra);
-    st.prepare(sql);
-    for (int i = 0; i < params.size(); ++i)
-        st.setParam(i, params.at(i));
-    st.execute();
-    QList<QStringList> out;
-    while (st.fetch()) {
-        QStringList r;
-        for (int c = 0; c < st.columnCount(); ++c)
-            r << (st.isNull(c) ? QString() : st.value(c).toString().trimmed());
-        out << r;
-    }
-    st.closeCursor();
-    tra.commit();
-    return out;
-}
-
 void require(const QString& problem)
 {
     if (!problem.isEmpty())
@@ -73,7 +53,7 @@ void requireName(const QString& name)
 QList<User> listUsers(fb::Connection* conn)
 {
     QHash<QString, Role> roles;
-    for (const QStringList& r : rows(conn,
+    for (const QStringList& r : catalogue::rows(conn,
                                      QStringLiteral("SELECT RDB$USER, RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES "
                                                     "WHERE RDB$PRIVILEGE = 'M' AND RDB$USER_TYPE = 8 AND RDB$RELATION_NAME IN (?, ?)"),
                                      {dbroles::roleName(Role::Pruefer), dbroles::roleName(Role::NurLesen)})) {
@@ -82,7 +62,7 @@ QList<User> listUsers(fb::Connection* conn)
             roles.insert(r.value(0), role);
     }
     QList<User> out;
-    for (const QStringList& r : rows(conn, QStringLiteral("SELECT SEC$USER_NAME, SEC$FIRST_NAME, SEC$LAST_NAME FROM SEC$USERS "
+    for (const QStringList& r : catalogue::rows(conn, QStringLiteral("SELECT SEC$USER_NAME, SEC$FIRST_NAME, SEC$LAST_NAME FROM SEC$USERS "
                                                           "ORDER BY SEC$USER_NAME"))) {
         User u;
         u.name = r.value(0);
@@ -155,7 +135,7 @@ void setRole(fb::Connection* conn, const QString& name, Role role)
 {
     requireName(name);
     // A role is revoked in the name of whoever granted it.
-    const QList<QStringList> granted = rows(conn,
+    const QList<QStringList> granted = catalogue::rows(conn,
                                             QStringLiteral("SELECT RDB$RELATION_NAME, RDB$GRANTOR FROM RDB$USER_PRIVILEGES "
                                                            "WHERE RDB$PRIVILEGE = 'M' AND RDB$USER_TYPE = 8 AND RDB$USER = ? "
                                                            "AND RDB$RELATION_NAME IN (?, ?)"),
