@@ -34,63 +34,47 @@ struct Options {
 // Reads the options; an empty error means they are fine.
 QString parse(const QStringList& args, Options& o)
 {
-    bool haveFile = false, haveInspection = false, haveReport = false, haveDatabase = false;
-    bool haveFormat = false, haveItems = false, haveStart = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        bool* seen = nullptr;
-        if (a == kExport)
-            seen = &haveFile;
-        else if (a == QLatin1String("--inspection"))
-            seen = &haveInspection;
-        else if (a == QLatin1String("--report"))
-            seen = &haveReport;
-        else if (a == QLatin1String("--database"))
-            seen = &haveDatabase;
-        else if (a == QLatin1String("--label-format"))
-            seen = &haveFormat;
-        else if (a == QLatin1String("--label-items"))
-            seen = &haveItems;
-        else if (a == QLatin1String("--label-start"))
-            seen = &haveStart;
-        else
-            return QStringLiteral("Unbekannte Angabe „%1“.").arg(a);
-        if (*seen)
-            return QStringLiteral("„%1“ ist mehrfach angegeben.").arg(a);
-        *seen = true;
-        if (i + 1 >= args.size() || args[i + 1].isEmpty())
-            return QStringLiteral("Zu „%1“ fehlt der Wert.").arg(a);
-        const QString v = args[++i];
-        if (a == kExport) {
-            o.file = v;
-        } else if (a == QLatin1String("--inspection")) {
-            bool ok = false;
-            o.inspection = v.toInt(&ok);
-            if (!ok)
-                return QStringLiteral("„%1“ ist keine Prüfungsnummer.").arg(v);
-        } else if (a == QLatin1String("--report")) {
-            if (!QStringList{QStringLiteral("all"), QStringLiteral("passed"), QStringLiteral("failed"), QStringLiteral("inventory"),
-                             QStringLiteral("labels")}
-                     .contains(v))
-                return QStringLiteral("Unbekannter Bericht „%1“ (all, passed, failed, inventory oder labels).").arg(v);
-            o.report = v;
-        } else if (a == QLatin1String("--label-format")) {
-            if (v != QLatin1String("a4") && v != QLatin1String("roll"))
-                return QStringLiteral("Unbekanntes Etikettenformat „%1“ (a4 oder roll).").arg(v);
-            o.labels.format = v == QLatin1String("a4") ? LabelFormat::SheetA4 : LabelFormat::Roll62;
-        } else if (a == QLatin1String("--label-items")) {
-            if (v != QLatin1String("passed") && v != QLatin1String("all"))
-                return QStringLiteral("Unbekannte Auswahl „%1“ (passed oder all).").arg(v);
-            o.allLabels = v == QLatin1String("all");
-        } else if (a == QLatin1String("--label-start")) {
+    OptionReader reader;
+    reader
+        .value(kExport, OptionReader::into(o.file))
+        .value(QStringLiteral("--inspection"), [&o](const QString& v) { return readInspectionId(v, o.inspection); })
+        .value(QStringLiteral("--report"),
+               [&o](const QString& v) {
+                   if (!QStringList{QStringLiteral("all"), QStringLiteral("passed"), QStringLiteral("failed"), QStringLiteral("inventory"),
+                                    QStringLiteral("labels")}
+                            .contains(v))
+                       return QStringLiteral("Unbekannter Bericht „%1“ (all, passed, failed, inventory oder labels).").arg(v);
+                   o.report = v;
+                   return QString();
+               })
+        .value(QStringLiteral("--database"), OptionReader::into(o.database))
+        .value(QStringLiteral("--label-format"),
+               [&o](const QString& v) {
+                   if (v != QLatin1String("a4") && v != QLatin1String("roll"))
+                       return QStringLiteral("Unbekanntes Etikettenformat „%1“ (a4 oder roll).").arg(v);
+                   o.labels.format = v == QLatin1String("a4") ? LabelFormat::SheetA4 : LabelFormat::Roll62;
+                   return QString();
+               })
+        .value(QStringLiteral("--label-items"),
+               [&o](const QString& v) {
+                   if (v != QLatin1String("passed") && v != QLatin1String("all"))
+                       return QStringLiteral("Unbekannte Auswahl „%1“ (passed oder all).").arg(v);
+                   o.allLabels = v == QLatin1String("all");
+                   return QString();
+               })
+        .value(QStringLiteral("--label-start"), [&o](const QString& v) {
             bool ok = false;
             o.labels.startPosition = v.toInt(&ok);
             if (!ok || o.labels.startPosition < 1 || o.labels.startPosition > kLabelsPerSheet)
                 return QStringLiteral("„%1“ ist keine Etikettenposition (1 bis %2).").arg(v).arg(kLabelsPerSheet);
-        } else {
-            o.database = v;
-        }
-    }
+            return QString();
+        });
+    const QString fault = reader.read(args);
+    if (!fault.isEmpty())
+        return fault;
+    const bool haveFile = reader.given(kExport), haveInspection = reader.given(QStringLiteral("--inspection"));
+    const bool haveStart = reader.given(QStringLiteral("--label-start"));
+    const bool haveFormat = reader.given(QStringLiteral("--label-format")), haveItems = reader.given(QStringLiteral("--label-items"));
     if (!haveFile)
         return QStringLiteral("Die Zieldatei (--export-pdf) fehlt.");
     if (!haveInspection)

@@ -29,52 +29,22 @@ struct Options {
 // Reads the options; an empty error means they are fine.
 QString parse(const QStringList& args, Options& o)
 {
-    bool haveFile = false, haveInspection = false, haveProfile = false, haveMatch = false, haveDatabase = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--dry-run") || a == QLatin1String("--skip-faulty")) {
-            bool& flag = a == QLatin1String("--dry-run") ? o.dryRun : o.skipFaulty;
-            if (flag)
-                return QStringLiteral("„%1“ ist mehrfach angegeben.").arg(a);
-            flag = true;
-            continue;
-        }
-        bool* seen = nullptr;
-        if (a == kImport)
-            seen = &haveFile;
-        else if (a == QLatin1String("--inspection"))
-            seen = &haveInspection;
-        else if (a == QLatin1String("--profile"))
-            seen = &haveProfile;
-        else if (a == QLatin1String("--match"))
-            seen = &haveMatch;
-        else if (a == QLatin1String("--database"))
-            seen = &haveDatabase;
-        else
-            return QStringLiteral("Unbekannte Angabe „%1“.").arg(a);
-        if (*seen)
-            return QStringLiteral("„%1“ ist mehrfach angegeben.").arg(a);
-        *seen = true;
-        if (i + 1 >= args.size() || args[i + 1].isEmpty())
-            return QStringLiteral("Zu „%1“ fehlt der Wert.").arg(a);
-        const QString v = args[++i];
-        if (a == kImport) {
-            o.file = v;
-        } else if (a == QLatin1String("--inspection")) {
-            bool ok = false;
-            o.inspection = v.toInt(&ok);
-            if (!ok)
-                return QStringLiteral("„%1“ ist keine Prüfungsnummer.").arg(v);
-        } else if (a == QLatin1String("--profile")) {
-            o.profile = v;
-        } else if (a == QLatin1String("--match")) {
-            o.match = exporter::messMatchFromName(v);
-            if (!o.match)
-                return QStringLiteral("Unbekannte Zuordnung „%1“ (number, code oder serial).").arg(v);
-        } else {
-            o.database = v;
-        }
-    }
+    OptionReader reader;
+    reader.value(kImport, OptionReader::into(o.file))
+        .value(QStringLiteral("--inspection"), [&o](const QString& v) { return readInspectionId(v, o.inspection); })
+        .value(QStringLiteral("--profile"), OptionReader::into(o.profile))
+        .value(QStringLiteral("--match"),
+               [&o](const QString& v) {
+                   o.match = exporter::messMatchFromName(v);
+                   return o.match ? QString() : QStringLiteral("Unbekannte Zuordnung „%1“ (number, code oder serial).").arg(v);
+               })
+        .value(QStringLiteral("--database"), OptionReader::into(o.database))
+        .flag(QStringLiteral("--dry-run"), o.dryRun)
+        .flag(QStringLiteral("--skip-faulty"), o.skipFaulty);
+    const QString fault = reader.read(args);
+    if (!fault.isEmpty())
+        return fault;
+    const bool haveFile = reader.given(kImport), haveInspection = reader.given(QStringLiteral("--inspection"));
     if (!haveFile)
         return QStringLiteral("Die Datei (--import-measurements) fehlt.");
     if (!haveInspection)

@@ -4,6 +4,8 @@
 #include "report/engine/batchexport.h"
 #include "report/engine/batchimport.h"
 
+#include <algorithm>
+
 namespace report {
 
 namespace {
@@ -33,6 +35,56 @@ QStringList normalizedArgs(const QStringList& args)
         }
     }
     return out;
+}
+
+OptionReader::Take OptionReader::into(QString& target)
+{
+    return [&target](const QString& v) {
+        target = v;
+        return QString();
+    };
+}
+
+OptionReader& OptionReader::value(const QString& name, Take take)
+{
+    m_options.push_back({name, std::move(take), nullptr});
+    return *this;
+}
+
+OptionReader& OptionReader::flag(const QString& name, bool& set)
+{
+    m_options.push_back({name, Take(), &set});
+    return *this;
+}
+
+QString OptionReader::read(const QStringList& args)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const auto option = std::find_if(m_options.begin(), m_options.end(), [&a](const Option& o) { return o.name == a; });
+        if (option == m_options.end())
+            return QStringLiteral("Unbekannte Angabe „%1“.").arg(a);
+        if (m_given.contains(a))
+            return QStringLiteral("„%1“ ist mehrfach angegeben.").arg(a);
+        m_given.insert(a);
+        if (option->set) {
+            *option->set = true;
+            continue;
+        }
+        if (i + 1 >= args.size() || args[i + 1].isEmpty())
+            return QStringLiteral("Zu „%1“ fehlt der Wert.").arg(a);
+        const QString fault = option->take(args[++i]);
+        if (!fault.isEmpty())
+            return fault;
+    }
+    return QString();
+}
+
+QString readInspectionId(const QString& value, int& id)
+{
+    bool ok = false;
+    id = value.toInt(&ok);
+    return ok ? QString() : QStringLiteral("„%1“ ist keine Prüfungsnummer.").arg(value);
 }
 
 CommandMode commandMode(const QStringList& rawArgs, QString* offending)

@@ -2,8 +2,11 @@
 // What the program is asked to do on its command line: open its window, print help or
 // its version, or run an export without a window. Decided before any application object
 // exists, so help, version and a wrong call need no display.
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 namespace report {
 
@@ -15,6 +18,37 @@ QStringList normalizedArgs(const QStringList& args);
 // the first argument not understood. The toolkit's own window options (-style, -platform,
 // -session …) are left to the window.
 CommandMode commandMode(const QStringList& args, QString* offending = nullptr);
+// The options of one command-line run, read the same way for every run: each option at
+// most once, an option with a value never without it, nothing unknown. Messages German.
+class OptionReader {
+public:
+    // Checks and keeps the value; returns a German fault or an empty string.
+    using Take = std::function<QString(const QString& value)>;
+
+    // A Take that keeps any value in `target`.
+    static Take into(QString& target);
+
+    // An option with a value ("--option value"; "--option=value" after normalizedArgs()).
+    OptionReader& value(const QString& name, Take take);
+    // An option without a value; sets `set`.
+    OptionReader& flag(const QString& name, bool& set);
+    // Reads the arguments in order: the first fault, or an empty string when they are fine.
+    QString read(const QStringList& args);
+    bool given(const QString& name) const { return m_given.contains(name); }
+
+private:
+    struct Option {
+        QString name;
+        Take take; // empty for a flag
+        bool* set = nullptr;
+    };
+    std::vector<Option> m_options;
+    QSet<QString> m_given;
+};
+
+// "--inspection": a whole number, or the fault.
+QString readInspectionId(const QString& value, int& id);
+
 // --help: what the program does on its command line, with every form and exit code.
 QString helpText();
 // --version
