@@ -1,6 +1,7 @@
 #include "export/cells.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -21,6 +22,10 @@ QString cellText(const QVariant& v)
     }
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime d = v.toDateTime();
+        return d.toString(d.time().second() ? QStringLiteral("dd.MM.yyyy HH:mm:ss") : QStringLiteral("dd.MM.yyyy HH:mm"));
+    }
     return v.toString().trimmed();
 }
 

@@ -126,6 +126,73 @@ QString columnLabel(const MessMapping& mapping, MessField f)
     return mapping[f] < 0 ? messFieldCaption(f) : QStringLiteral("Spalte %1 (%2)").arg(columnName(mapping[f]), messFieldCaption(f));
 }
 
+// Reads between `fewest` and `most` digits at i; -1 when there are fewer.
+int digitsAt(QStringView s, qsizetype& i, int fewest, int most)
+{
+    int n = 0;
+    int value = 0;
+    for (; n < most && i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, ++n)
+        value = value * 10 + (s[i].unicode() - u'0');
+    return n < fewest ? -1 : value;
+}
+
+// "7:05", "07:05:30"; with `dot` also "7.05". Read by hand: QTime::fromString with a
+// format builds a parser each time, far too slow for every row of a large file.
+std::optional<QTime> parseTime(QStringView s, bool dot)
+{
+    qsizetype i = 0;
+    const int h = digitsAt(s, i, 1, 2);
+    if (h < 0 || i >= s.size() || !(s[i] == u':' || (dot && s[i] == u'.')))
+        return std::nullopt;
+    const QChar sep = s[i++];
+    const int m = digitsAt(s, i, 2, 2);
+    int sec = 0;
+    if (m >= 0 && sep == u':' && i < s.size() && s[i] == u':')
+        sec = digitsAt(s, ++i, 2, 2);
+    if (m < 0 || sec < 0 || i != s.size() || !QTime::isValid(h, m, sec))
+        return std::nullopt;
+    return QTime(h, m, sec);
+}
+
+// "3.9.2024", "03.09.24" (2024), "2024-09-03", "03/09/2024".
+QDate parseDate(QStringView s)
+{
+    qsizetype i = 0;
+    const int first = digitsAt(s, i, 1, 4);
+    const qsizetype firstDigits = i;
+    if (first < 0 || i >= s.size())
+        return QDate();
+    const QChar sep = s[i++];
+    int y = 0, m = 0, d = 0;
+    auto expect = [&](QChar c) {
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    if (sep == u'-' && firstDigits == 4) {
+        y = first;
+        m = digitsAt(s, i, 2, 2);
+        d = expect(u'-') ? digitsAt(s, i, 2, 2) : -1;
+    } else if ((sep == u'.' && firstDigits <= 2) || (sep == u'/' && firstDigits == 2)) {
+        d = first;
+        m = digitsAt(s, i, sep == u'/' ? 2 : 1, 2);
+        const qsizetype yearStart = i + 1;
+        y = expect(sep) ? digitsAt(s, i, 2, 4) : -1;
+        const qsizetype yearDigits = i - yearStart;
+        if (yearDigits == 2 && sep == u'.')
+            y += 2000; // "01.03.24" is 2024
+        else if (yearDigits != 4)
+            return QDate();
+    } else {
+        return QDate();
+    }
+    if (y < 0 || m < 0 || d < 0 || i != s.size())
+        return QDate();
+    return QDate(y, m, d);
+}
+
 QDate readDate(const QVariant& v, QTime* time)
 {
     if (v.typeId() == QMetaType::QDate)
@@ -134,26 +201,21 @@ QDate readDate(const QVariant& v, QTime* time)
         *time = v.toDateTime().time();
         return v.toDateTime().date();
     }
+    // the date, then perhaps blanks and a time: "03.09.2024 07:15"
     const QString t = cellText(v);
-    static const QRegularExpression re(QStringLiteral("^(\\S+)(?:\\s+(\\d{1,2}:\\d{2}(?::\\d{2})?))?$"));
-    const QRegularExpressionMatch m = re.match(t);
-    if (!m.hasMatch())
+    qsizetype blank = 0;
+    while (blank < t.size() && !t[blank].isSpace())
+        ++blank;
+    const QDate d = parseDate(QStringView(t).left(blank));
+    if (!d.isValid() || blank == t.size())
+        return d;
+    qsizetype start = blank;
+    while (start < t.size() && t[start].isSpace())
+        ++start;
+    const std::optional<QTime> tm = parseTime(QStringView(t).mid(start), false);
+    if (!tm)
         return QDate();
-    QDate d;
-    for (const char* f : {"dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd", "dd.MM.yy", "d.M.yy", "dd/MM/yyyy"}) {
-        d = QDate::fromString(m.captured(1), lit(f));
-        if (d.isValid()) {
-            if (QByteArray(f).endsWith("yy") && !QByteArray(f).endsWith("yyyy") && d.year() < 2000)
-                d = d.addYears(100); // "01.03.24" is 2024
-            break;
-        }
-    }
-    if (d.isValid() && !m.captured(2).isEmpty()) {
-        const QTime tm = QTime::fromString(m.captured(2), m.captured(2).count(QLatin1Char(':')) == 2 ? lit("H:mm:ss") : lit("H:mm"));
-        if (!tm.isValid())
-            return QDate();
-        *time = tm;
-    }
+    *time = *tm;
     return d;
 }
 
@@ -168,13 +230,7 @@ std::optional<QTime> readTime(const QVariant& v)
     }
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().time();
-    const QString t = cellText(v);
-    for (const char* f : {"H:mm:ss", "H:mm", "H.mm"}) {
-        const QTime tm = QTime::fromString(t, lit(f));
-        if (tm.isValid())
-            return tm;
-    }
-    return std::nullopt;
+    return parseTime(cellText(v), true);
 }
 
 QString normalKlasse(const QString& s)
@@ -318,23 +374,46 @@ std::optional<MesswertCell> readMesswert(const QVariant& cell, Messwert m, const
         const QString t = cellText(cell);
         if (t.isEmpty())
             return out;
-        static const QRegularExpression re(QStringLiteral("^([<>])?\\s*([+-]?[0-9][0-9.,]*|[+-]?[.,][0-9]+)\\s*(\\S*)$"));
-        const QRegularExpressionMatch r = re.match(t);
-        if (!r.hasMatch()) {
+        // a mark, the number, a unit: "<0,01 mA", ">500MOhm", "0.12"; by hand, as a pattern
+        // match for each of tens of thousands of values costs more than all the rest
+        qsizetype i = 0;
+        if (t[0] == u'<' || t[0] == u'>')
+            out.mark = t[i++];
+        while (i < t.size() && t[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        auto isDigit = [&](qsizetype k) { return k < t.size() && t[k] >= u'0' && t[k] <= u'9'; };
+        auto isSeparator = [&](qsizetype k) { return k < t.size() && (t[k] == u'.' || t[k] == u','); };
+        bool isNumber = false;
+        if (isDigit(i)) {
+            while (isDigit(i) || isSeparator(i))
+                ++i;
+            isNumber = true;
+        } else if (isSeparator(i) && isDigit(i + 1)) {
+            for (++i; isDigit(i);)
+                ++i;
+            isNumber = true;
+        }
+        number = t.mid(start, i - start);
+        while (i < t.size() && t[i].isSpace())
+            ++i;
+        const QString unitHere = t.mid(i);
+        for (const QChar c : unitHere)
+            isNumber = isNumber && !c.isSpace();
+        if (!isNumber) {
             *error = QStringLiteral("„%1“ ist kein Messwert.").arg(visible(t));
             return std::nullopt;
         }
-        if (!r.captured(1).isEmpty())
-            out.mark = r.captured(1).at(0);
-        number = r.captured(2);
         if (number.contains(QLatin1Char(',')) && number.contains(QLatin1Char('.')))
             number.remove(QLatin1Char('.')); // 1.234,5
         number.replace(QLatin1Char(','), QLatin1Char('.'));
-        if (!r.captured(3).isEmpty()) {
-            const std::optional<int> e = unitExponent(r.captured(3), m);
+        if (!unitHere.isEmpty()) {
+            const std::optional<int> e = unitExponent(unitHere, m);
             if (!e) {
                 *error = QStringLiteral("„%1“: die Einheit „%2“ passt nicht zum %3 (gespeichert in %4).")
-                             .arg(visible(t), r.captured(3), messFieldCaption(messField(m)), storedUnit(m));
+                             .arg(visible(t), unitHere, messFieldCaption(messField(m)), storedUnit(m));
                 return std::nullopt;
             }
             exponent = *e;
@@ -343,9 +422,15 @@ std::optional<MesswertCell> readMesswert(const QVariant& cell, Messwert m, const
     // ten places, then moved by the unit: "250 kOhm" is 0,25 MOhm; eight whole places are
     // far beyond any instrument and keep the arithmetic inside 64 bits
     {
-        QString whole = number.section(QLatin1Char('.'), 0, 0);
-        whole.remove(QRegularExpression(QStringLiteral("^[+-]?0*")));
-        if (whole.size() > 8) {
+        qsizetype i = 0;
+        if (i < number.size() && (number[i] == u'+' || number[i] == u'-'))
+            ++i;
+        while (i < number.size() && number[i] == u'0')
+            ++i;
+        qsizetype point = number.indexOf(QLatin1Char('.'), i);
+        if (point < 0)
+            point = number.size();
+        if (point - i > 8) {
             *error = QStringLiteral("„%1“ ist als Messwert zu groß.").arg(visible(cellText(cell)));
             return std::nullopt;
         }
@@ -525,6 +610,7 @@ MessContext messContext(TfrmDM& dm, int pruefungId)
 MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const MessContext& context)
 {
     MessPlan plan;
+    plan.rows.reserve(sheet.rows.size());
     auto cell = [&](const std::vector<QVariant>& row, MessField f) {
         const int c = mapping[f];
         return c >= 0 && c < int(row.size()) ? row[size_t(c)] : QVariant();
@@ -570,11 +656,12 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
             QString lookup = key;
             bool valid = true;
             if (mapping.match == MessMatch::Nummer) {
-                static const QRegularExpression digits(QStringLiteral("^\\d{1,18}$"));
                 QString k = key;
                 if (k.endsWith(QLatin1String(",0")) || k.endsWith(QLatin1String(".0")))
                     k.chop(2);
-                valid = digits.match(k).hasMatch();
+                valid = !k.isEmpty() && k.size() <= 18;
+                for (const QChar c : k)
+                    valid = valid && c >= u'0' && c <= u'9';
                 lookup = valid ? QString::number(k.toLongLong()) : key;
                 if (!valid)
                     fault(MessField::Pruefling, QStringLiteral("„%1“ ist keine Prüflingsnummer.").arg(visible(key)));
@@ -708,9 +795,11 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
         // the remark; the instrument's verdict goes with it where the two disagree
         {
             const QString b = cellText(cell(row, MessField::Bemerkung));
-            static const QRegularExpression control(QStringLiteral("[\\x00-\\x08\\x0b\\x0c\\x0e-\\x1f\\x7f-\\x9f]"));
             // a remark may have several lines; other control characters are refused
-            if (b.contains(control))
+            bool control = false;
+            for (const QChar c : b)
+                control = control || (c.unicode() <= 0x9f && (c.unicode() < 0x20 || c.unicode() >= 0x7f) && c != u'\t' && c != u'\n' && c != u'\r');
+            if (control)
                 fault(MessField::Bemerkung, QStringLiteral("„%1“ enthält ein Steuerzeichen.").arg(visible(b)));
             else if (!storableInLatin1(b))
                 fault(MessField::Bemerkung, QStringLiteral("„%1“ enthält Zeichen, die die Datenbank nicht speichern kann.").arg(b));
@@ -720,7 +809,7 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
                 out.bemerkung = out.bemerkung.isEmpty() ? note : out.bemerkung + lit("\n") + note;
             }
         }
-        plan.rows.push_back(out);
+        plan.rows.push_back(std::move(out));
     }
 
     // two rows for one item: the later measurement counts (the re-test after a repair)

@@ -1,5 +1,7 @@
 #include "export/sheetreader.h"
 
+#include "db/fb/value.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -571,6 +573,43 @@ QString richText(XmlPart& p, Reading& r)
     return decodeXstring(s);
 }
 
+// A date cell: the date alone, or date and time when the cell has a time of day other than
+// midnight (a measurement's date and time often share one column).
+QVariant dateCell(const QDate& d, int seconds)
+{
+    if (seconds == 0)
+        return d;
+    return fb::wallClock(d, QTime(0, 0).addSecs(seconds));
+}
+
+// "2024-09-02" or "2024-09-02T10:15:00" (seconds and fraction optional); invalid when the
+// date is none.
+QVariant isoDateCell(QStringView v)
+{
+    const QDate d = QDate::fromString(v.left(10), Qt::ISODate);
+    if (!d.isValid())
+        return QVariant();
+    if (v.size() <= 11 || v[10] != u'T')
+        return d;
+    QStringView t = v.mid(11);
+    if (t.endsWith(u'Z'))
+        t.chop(1);
+    const QTime time = QTime::fromString(t.toString(), Qt::ISODate);
+    return time.isValid() ? dateCell(d, time.msecsSinceStartOfDay() / 1000) : QVariant(d);
+}
+
+// Serial days of a date-formatted number, the fraction being the time of day.
+QVariant serialDateCell(const QDate& epoch, double serial)
+{
+    qint64 days = qint64(std::floor(serial));
+    qint64 seconds = std::llround((serial - double(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds = 0;
+    }
+    return dateCell(epoch.addDays(days), int(seconds));
+}
+
 bool isDateFormatCode(QString code)
 {
     code.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]|\\\\.")));
@@ -751,15 +790,16 @@ void readXlsx(Reading& r, zip_t* z)
             } else if (type == QLatin1String("b")) {
                 value = v == QLatin1String("1") ? QStringLiteral("WAHR") : QStringLiteral("FALSCH");
             } else if (type == QLatin1String("d")) {
-                const QDate d = QDate::fromString(v.left(10), Qt::ISODate);
-                value = d.isValid() ? QVariant(d) : QVariant(v);
+                value = isoDateCell(v);
+                if (!value.isValid())
+                    value = v;
             } else if (!v.isEmpty()) {
                 value = numberValue(v);
                 const bool isNumber = value.typeId() != QMetaType::QString;
                 const double d = value.toDouble();
                 // serial days within the years a spreadsheet knows (up to 9999)
                 if (isNumber && style >= 0 && size_t(style) < dateStyle.size() && dateStyle[size_t(style)] && d > -700000 && d < 3000000)
-                    value = epoch.addDays(qint64(std::floor(d)));
+                    value = serialDateCell(epoch, d);
             }
             r.put(row, col, value, !sharedText);
         }
@@ -844,7 +884,7 @@ QVariant odsCellValue(XmlPart& p, Reading& r)
         if (v.typeId() != QMetaType::QString)
             return v;
     } else if (type == QLatin1String("date")) {
-        const QDate d = QDate::fromString(a.value(kOfficeNs, QLatin1String("date-value")).left(10).toString(), Qt::ISODate);
+        const QVariant d = isoDateCell(a.value(kOfficeNs, QLatin1String("date-value")));
         if (d.isValid())
             return d;
     } else if (type == QLatin1String("boolean")) {

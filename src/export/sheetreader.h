@@ -2,7 +2,8 @@
 // Reads a list that a customer or an instrument's PC tool saves: a CSV file as spreadsheets
 // save it (UTF-8, UTF-16 or Windows-1252; semicolon, comma or tab between the fields), the
 // first sheet of an Excel workbook (.xlsx) or of an OpenDocument spreadsheet (.ods). Cells
-// come as text, whole number (qint64), other number (double) or date (QDate). The content
+// come as text, whole number (qint64), other number (double), date (QDate) or, for a date
+// cell with a time of day, date and time (QDateTime, wall clock as UTC). The content
 // decides the format, not the file's ending; everything else (.xls, binary files) is refused.
 // Every read keeps to SheetLimits, so a hostile or runaway file is refused, never read into
 // gigabytes of memory.

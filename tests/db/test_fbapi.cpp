@@ -98,6 +98,52 @@ TEST_F(FbApi, TypedValuesRoundTripExactly)
     EXPECT_EQ(sel.column(2).name, QStringLiteral("AMOUNT"));
 }
 
+// One prepared insert, rows that leave different columns empty and give others as other
+// kinds of value (a NULL keeps the last row's description of its column).
+TEST_F(FbApi, RowsMixingEmptyAndFilledParametersKeepTheirValues)
+{
+    Statement ins(&conn, tra.get());
+    ins.prepare(QStringLiteral("INSERT INTO T (ID, NAME, AMOUNT, SMALL, WHEN_, MEMO) VALUES (?, ?, ?, ?, ?, ?)"));
+    const QDateTime when = fb::wallClock(QDate(2024, 9, 3), QTime(7, 0, 1));
+    const std::vector<std::vector<Value>> rows = {
+        {Value(1), Value(QStringLiteral("ä")), Value(Decimal(1234, 4)), Value(), Value(when), Value()},
+        {Value(2), Value(), Value(), Value(qint64(1)), Value(), Value(QStringLiteral("Bemerkung"))},
+        {Value(3), Value(QStringLiteral("zehn Zchn.")), Value(Decimal(5, 1)), Value(), Value(), Value()},
+        {Value(4), Value(), Value(2.5), Value(QStringLiteral("7")), Value(when), Value(QString(40000, QLatin1Char('x')))},
+        {Value(5), Value(), Value(), Value(), Value(), Value()},
+    };
+    for (const auto& row : rows) {
+        for (int c = 0; c < int(row.size()); ++c)
+            ins.setParam(c, row[size_t(c)]);
+        ins.execute();
+    }
+    tra->commit();
+    Statement sel(&conn, tra.get());
+    sel.prepare(QStringLiteral("SELECT ID, NAME, AMOUNT, SMALL, WHEN_, MEMO FROM T ORDER BY ID"));
+    sel.execute();
+    const char* expected[] = {
+        "1|ä|0.1234||2024-09-03T07:00:01.000Z|",
+        "2|||1||Bemerkung",
+        "3|zehn Zchn.|0.5000|||",
+        "4||2.5000|7|2024-09-03T07:00:01.000Z|40000",
+        "5|||||",
+    };
+    for (const char* e : expected) {
+        ASSERT_TRUE(sel.fetch());
+        QStringList got;
+        for (int c = 0; c < 6; ++c) {
+            const Value v = sel.value(c);
+            got << (v.isNull()                          ? QString()
+                    : v.type() == Value::Type::DateTime ? v.toDateTime().toString(Qt::ISODateWithMs)
+                    : c == 5 && v.toString().size() > 100 ? QString::number(v.toString().size())
+                    : c == 2                            ? v.toDecimal(4).toString()
+                                                        : v.toString());
+        }
+        EXPECT_EQ(got.join(QLatin1Char('|')), QString::fromUtf8(e));
+    }
+    EXPECT_FALSE(sel.fetch());
+}
+
 TEST_F(FbApi, ErrorsCarryFirebirdText)
 {
     struct Case {

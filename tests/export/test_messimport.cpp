@@ -5,6 +5,7 @@
 #include "common/dm_fixture.h"
 #include "data/dataset/query.h"
 #include "db/fb/value.h"
+#include "export/cells.h"
 #include "export/messimport.h"
 
 #include <QTextStream>
@@ -288,6 +289,50 @@ TEST_F(MessImportTest, RowsFindTheirItemByNumberCodeOrSerial)
     exec(QStringLiteral("UPDATE PRUEFLINGE SET SERIENNR = 'SN-7' WHERE ID IN (1003, 1004)"));
     const MessPlan twice = plan(QStringLiteral("SN;RPE\nSN-7;0,1\n"), 101, MessMatch::Seriennr);
     EXPECT_EQ(texts(twice), QStringList{QStringLiteral("2|Spalte A (Prüfling)|Die Seriennummer „SN-7“ haben 2 Prüflinge dieses Objekts.")});
+}
+
+TEST_F(MessImportTest, DatesAndTimesAsInstrumentsWriteThem)
+{
+    const QDateTime noonCell = fb::wallClock(QDate(2024, 9, 2), QTime(12, 0)); // a date cell with a time
+    struct Case {
+        QVariant datum, uhrzeit;
+        const char* expected; // the measurement's date and time, or the fault
+    } cases[] = {
+        {QStringLiteral("03.09.2024"), QStringLiteral("07:15"), "2024-09-03 07:15:00"},
+        {QStringLiteral("3.9.2024"), QStringLiteral("7:15:30"), "2024-09-03 07:15:30"},
+        {QStringLiteral("02.09.24"), QString(), "2024-09-02 00:00:00"},
+        {QStringLiteral("2024-09-02"), QStringLiteral("7.05"), "2024-09-02 07:05:00"},
+        {QStringLiteral("02/09/2024"), QString(), "2024-09-02 00:00:00"},
+        {QStringLiteral("02.09.2024  07:15"), QString(), "2024-09-02 07:15:00"},
+        {QStringLiteral("02.09.2024 07:15:09"), QStringLiteral("08:00"), "2024-09-02 07:15:09"}, // the date cell's time counts
+        {QString(), QStringLiteral("07:15"), "2024-09-03 08:00:00"},                              // no date: the import's time
+        {QDate(2024, 9, 2), 0.3125, "2024-09-02 07:30:00"},
+        {noonCell, QString(), "2024-09-02 12:00:00"},
+        {noonCell, QStringLiteral("09:00"), "2024-09-02 12:00:00"},
+        {QStringLiteral("31.02.2024"), QString(), "„31.02.2024“ ist kein Datum (TT.MM.JJJJ)."},
+        {QStringLiteral("2.9.202"), QString(), "„2.9.202“ ist kein Datum (TT.MM.JJJJ)."},
+        {QStringLiteral("2024-9-2"), QString(), "„2024-9-2“ ist kein Datum (TT.MM.JJJJ)."},
+        {QStringLiteral("2/9/2024"), QString(), "„2/9/2024“ ist kein Datum (TT.MM.JJJJ)."},
+        {QStringLiteral("02.09.2024 25:00"), QString(), "„02.09.2024 25:00“ ist kein Datum (TT.MM.JJJJ)."},
+        {QStringLiteral("02.09.2024 7:5"), QString(), "„02.09.2024 7:5“ ist kein Datum (TT.MM.JJJJ)."},
+        {QStringLiteral("02.09.2024"), QStringLiteral("7:5"), "„7:5“ ist keine Uhrzeit (HH:MM)."},
+        {QStringLiteral("02.09.2024"), QStringLiteral("24:00"), "„24:00“ ist keine Uhrzeit (HH:MM)."},
+        {QStringLiteral("02.09.2024"), QStringLiteral("7:15 Uhr"), "„7:15 Uhr“ ist keine Uhrzeit (HH:MM)."},
+        {QStringLiteral("02.09.2024"), QStringLiteral("7:15:"), "„7:15:“ ist keine Uhrzeit (HH:MM)."},
+    };
+    context = messContext(*dm, 101);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(exporter::cellText(c.datum).toStdString() + " / " + exporter::cellText(c.uhrzeit).toStdString());
+        Sheet s;
+        s.rows = {{QStringLiteral("Datum"), QStringLiteral("Uhrzeit"), QStringLiteral("Nr."), QStringLiteral("RPE")},
+                  {c.datum, c.uhrzeit, QVariant(qint64(2)), QStringLiteral("0,1")}};
+        const MessPlan p = planMessImport(s, guessMessMapping(s).mapping, context);
+        ASSERT_EQ(p.rows.size(), 1u);
+        if (p.rows[0].status == MessStatus::Ok)
+            EXPECT_EQ(p.rows[0].pruefdatum.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::fromUtf8(c.expected));
+        else
+            EXPECT_EQ(texts(p).join(QLatin1Char('\n')).section(QLatin1Char('|'), 2), QString::fromUtf8(c.expected));
+    }
 }
 
 TEST_F(MessImportTest, WritesJudgedByTheItemsClassAndOwnLimitAndMarksDisagreement)

@@ -176,6 +176,45 @@ TEST(SheetReader, OpenDocumentSpreadsheet)
     EXPECT_TRUE(failure(odt, QStringLiteral("brief.odt")).contains(QStringLiteral("Bitte als .xlsx, .ods oder .csv speichern.")));
 }
 
+// A date cell with a time of day keeps the time; at midnight it is a date as before.
+TEST(SheetReader, DateCellsKeepTheirTimeOfDay)
+{
+    const QByteArray styles = R"(<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="22"/></cellXfs>)";
+    const Sheet x = readSheetData(zipparts::xlsx(R"(<row r="1"><c r="A1" s="1"><v>46000.5</v></c><c r="B1" s="1"><v>46000</v></c>)"
+                                                 R"(<c r="C1" s="1"><v>45538.999999</v></c><c r="D1" t="d"><v>2024-09-03T07:15:30</v></c>)"
+                                                 R"(<c r="E1" t="d"><v>2024-09-03T00:00:00</v></c><c r="F1"><v>46000.5</v></c></row>)",
+                                                 QByteArray(), styles),
+                                  QStringLiteral("x.xlsx"));
+    const QDateTime noon = QDateTime(QDate(2025, 12, 9), QTime(12, 0), Qt::UTC);
+    ASSERT_EQ(x.rows.size(), 1u);
+    const std::vector<QVariant>& r = x.rows[0];
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r[0].typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(r[0].toDateTime(), noon);
+    EXPECT_EQ(r[1].typeId(), QMetaType::QDate);
+    EXPECT_EQ(r[1].toDate(), QDate(2025, 12, 9));
+    EXPECT_EQ(r[2].typeId(), QMetaType::QDate) << "a fraction of a second before midnight is the next day";
+    EXPECT_EQ(r[2].toDate(), QDate(2024, 9, 4));
+    EXPECT_EQ(r[3].toDateTime(), QDateTime(QDate(2024, 9, 3), QTime(7, 15, 30), Qt::UTC));
+    EXPECT_EQ(r[4].typeId(), QMetaType::QDate);
+    EXPECT_EQ(r[5].typeId(), QMetaType::Double) << "a number not formatted as a date stays a number";
+
+    const Sheet o = readSheetData(
+        zipparts::ods(R"(<table:table-row><table:table-cell office:value-type="date" office:date-value="2024-09-03T10:15:00"><text:p>x</text:p></table:table-cell>)"
+                      R"(<table:table-cell office:value-type="date" office:date-value="2024-09-03"><text:p>x</text:p></table:table-cell>)"
+                      R"(<table:table-cell office:value-type="date" office:date-value="2024-09-03T10:15:09.5"><text:p>x</text:p></table:table-cell>)"
+                      R"(<table:table-cell office:value-type="date" office:date-value="2024-09-03T99:00"><text:p>x</text:p></table:table-cell>)"
+                      R"(</table:table-row>)"),
+        QStringLiteral("x.ods"));
+    ASSERT_EQ(o.rows.size(), 1u);
+    ASSERT_EQ(o.rows[0].size(), 4u);
+    EXPECT_EQ(o.rows[0][0].toDateTime(), QDateTime(QDate(2024, 9, 3), QTime(10, 15), Qt::UTC));
+    EXPECT_EQ(o.rows[0][1].typeId(), QMetaType::QDate);
+    EXPECT_EQ(o.rows[0][2].toDateTime(), QDateTime(QDate(2024, 9, 3), QTime(10, 15, 9), Qt::UTC));
+    EXPECT_EQ(o.rows[0][3].typeId(), QMetaType::QDate) << "a time that is none leaves the date";
+    EXPECT_EQ(o.rows[0][3].toDate(), QDate(2024, 9, 3));
+}
+
 TEST(SheetReader, LimitsHoldAlikeInEveryFormat)
 {
     const Grid grid = {{"Gerät", "Nr.", "SK", "Ort"}, {"Bohrmaschine", "1", "I", "Halle"}, {"Radio", "2", "II", "Büro"}};

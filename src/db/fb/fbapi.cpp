@@ -660,45 +660,55 @@ void Statement::buildInput()
     sig.reserve(int(n) * 4);
     std::vector<unsigned> types(n), lengths(n), charsets(n);
     std::vector<int> scales(n), subTypes(n);
-    for (size_t i = 0; i < n; ++i) {
-        const Value& v = m_params[i];
-        const ColumnInfo& d = m_declaredParams[i];
-        unsigned type = d.sqlType, len = d.length, cs = d.charSet;
-        int scale = d.scale, sub = d.subType;
-        switch (v.type()) {
-        case Value::Type::Null:
-            break;
-        case Value::Type::Int:
-            type = SQL_INT64; len = 8; scale = 0; sub = 0;
-            break;
-        case Value::Type::Decimal:
-            type = SQL_INT64; len = 8; scale = -v.decimalPtr()->scale(); sub = 0;
-            break;
-        case Value::Type::Double:
-            type = SQL_DOUBLE; len = 8; scale = 0; sub = 0;
-            break;
-        case Value::Type::DateTime:
-            type = SQL_TIMESTAMP; len = 8; scale = 0; sub = 0;
-            break;
-        case Value::Type::Text:
-        case Value::Type::Bytes: {
-            texts[i] = v.type() == Value::Type::Text ? toLatin1Checked(*v.textPtr()) : v.toBytes();
-            if (d.sqlType == SQL_BLOB) {
-                type = SQL_BLOB; len = 8; scale = 0;
-            } else {
-                type = SQL_VARYING; scale = 0; sub = 0;
-                cs = v.type() == Value::Type::Text ? kCharsetIso8859_1 : kCharsetNone;
-                len = roundCapacity(unsigned(std::max<qsizetype>(texts[i].size(), qsizetype(d.sqlType == SQL_VARYING || d.sqlType == SQL_TEXT ? d.length : 0))));
-            }
-            break;
-        }
-        }
-        types[i] = type; lengths[i] = len; charsets[i] = cs; scales[i] = scale; subTypes[i] = sub;
-        sig += QString::number(type) + QLatin1Char(',') + QString::number(len) + QLatin1Char(',')
-            + QString::number(scale) + QLatin1Char(',') + QString::number(cs) + QLatin1Char(';');
-    }
+    Status st;
     try {
-        Status st;
+        for (size_t i = 0; i < n; ++i) {
+            const Value& v = m_params[i];
+            const ColumnInfo& d = m_declaredParams[i];
+            unsigned type = d.sqlType, len = d.length, cs = d.charSet;
+            int scale = d.scale, sub = d.subType;
+            switch (v.type()) {
+            case Value::Type::Null:
+                // NULL fits any description: keep the one of the last execute, so rows that
+                // leave different columns empty do not describe the message anew each time
+                if (m_inMeta && i < m_inMeta->getCount(&st)) {
+                    const unsigned k = unsigned(i);
+                    type = m_inMeta->getType(&st, k) & ~1u;
+                    len = m_inMeta->getLength(&st, k);
+                    scale = m_inMeta->getScale(&st, k);
+                    sub = m_inMeta->getSubType(&st, k);
+                    cs = m_inMeta->getCharSet(&st, k);
+                }
+                break;
+            case Value::Type::Int:
+                type = SQL_INT64; len = 8; scale = 0; sub = 0;
+                break;
+            case Value::Type::Decimal:
+                type = SQL_INT64; len = 8; scale = -v.decimalPtr()->scale(); sub = 0;
+                break;
+            case Value::Type::Double:
+                type = SQL_DOUBLE; len = 8; scale = 0; sub = 0;
+                break;
+            case Value::Type::DateTime:
+                type = SQL_TIMESTAMP; len = 8; scale = 0; sub = 0;
+                break;
+            case Value::Type::Text:
+            case Value::Type::Bytes: {
+                texts[i] = v.type() == Value::Type::Text ? toLatin1Checked(*v.textPtr()) : v.toBytes();
+                if (d.sqlType == SQL_BLOB) {
+                    type = SQL_BLOB; len = 8; scale = 0;
+                } else {
+                    type = SQL_VARYING; scale = 0; sub = 0;
+                    cs = v.type() == Value::Type::Text ? kCharsetIso8859_1 : kCharsetNone;
+                    len = roundCapacity(unsigned(std::max<qsizetype>(texts[i].size(), qsizetype(d.sqlType == SQL_VARYING || d.sqlType == SQL_TEXT ? d.length : 0))));
+                }
+                break;
+            }
+            }
+            types[i] = type; lengths[i] = len; charsets[i] = cs; scales[i] = scale; subTypes[i] = sub;
+            sig += QString::number(type) + QLatin1Char(',') + QString::number(len) + QLatin1Char(',')
+                + QString::number(scale) + QLatin1Char(',') + QString::number(cs) + QLatin1Char(';');
+        }
         if (!m_inMeta || sig != m_inSignature) {
             if (m_inMeta) {
                 m_inMeta->release();
