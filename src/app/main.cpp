@@ -11,6 +11,7 @@
 #include "db/fb/fbapi.h"
 #include "report/engine/batchexport.h"
 #include "report/engine/batchimport.h"
+#include "report/engine/batchsheets.h"
 #include "report/engine/commandline.h"
 #include "ui/frmdlgmaster.h"
 #include "ui/frmmain.h"
@@ -25,32 +26,20 @@
 
 namespace {
 
-// "--export-pdf": the same reports without a window and without a display.
-int exportPdf(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    fb::ensureEmbeddedEnvironment();
-    QGuiApplication app(argc, argv);
-    keepCNumericLocale();
-    QGuiApplication::setApplicationName(QStringLiteral("Ohmvista"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Morlex"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QTextStream err(stderr);
-    return report::runBatchExport(QGuiApplication::arguments().mid(1), err);
-}
-
-// "--import-measurements": an instrument's file into an inspection, without a window.
-int importMeasurements(int argc, char** argv)
+// A run without a window: the program's names and German formats as in the window, the
+// C library's numbers kept in "C" for the file writers.
+template <class Application, class Run>
+int withoutWindow(int argc, char** argv, Run run)
 {
     fb::ensureEmbeddedEnvironment();
-    QCoreApplication app(argc, argv);
+    Application app(argc, argv);
     keepCNumericLocale();
-    QCoreApplication::setApplicationName(QStringLiteral("Ohmvista"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Morlex"));
+    Application::setApplicationName(QStringLiteral("Ohmvista"));
+    Application::setOrganizationName(QStringLiteral("Morlex"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return report::runBatchImport(QCoreApplication::arguments().mid(1), out, err);
+    return run(Application::arguments().mid(1), out, err);
 }
 
 } // namespace
@@ -70,13 +59,20 @@ int main(int argc, char** argv)
         QTextStream(stdout) << report::versionText() << '\n';
         return 0;
     case report::CommandMode::Unknown:
-        QTextStream(stderr) << QStringLiteral("Fehler: Unbekannte Angabe „%1“.\n").arg(offending) << report::batchUsage()
-                            << '\n' << report::batchImportUsage() << QStringLiteral("\n       ohmvista --help | --version\n");
+        QTextStream(stderr) << QStringLiteral("Fehler: Unbekannte Angabe „%1“.\n").arg(offending) << report::usageText() << '\n';
         return report::ExitUsage;
     case report::CommandMode::ExportPdf:
-        return exportPdf(argc, argv);
+        // the same reports without a window and without a display
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return withoutWindow<QGuiApplication>(argc, argv, [](const QStringList& a, QTextStream&, QTextStream& err) {
+            return report::runBatchExport(a, err);
+        });
     case report::CommandMode::ImportMeasurements:
-        return importMeasurements(argc, argv);
+        return withoutWindow<QCoreApplication>(argc, argv, report::runBatchImport);
+    case report::CommandMode::ExportSheet:
+        return withoutWindow<QCoreApplication>(argc, argv, [](const QStringList& a, QTextStream&, QTextStream& err) {
+            return report::runBatchSheetExport(a, err);
+        });
     case report::CommandMode::Window:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -56,6 +57,14 @@ void clearSettings()
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Morlex"));
     s.clear();
     s.sync();
+}
+
+QString unzipEntry(const QString& zipFile, const QString& entry)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zipFile, entry});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace testenv

@@ -14,5 +14,7 @@ QString root();
 QString freshPath(const QString& fileName);
 // Clears all stored settings of the program.
 void clearSettings();
+// One part of a zip file (a workbook's sheet XML), read with unzip; empty if missing.
+QString unzipEntry(const QString& zipFile, const QString& entry);
 
 } // namespace testenv

@@ -11,7 +11,6 @@
 #include "export/workbookwriter.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <clocale>
 #include <string>
@@ -31,13 +30,6 @@ protected:
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static QString unzipEntry(const QString& path, const QString& entry)
-    {
-        QProcess p;
-        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, entry});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
     }
     qint64 count(int objekt) { return scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFLINGE WHERE OBJEKTE_ID = %1").arg(objekt)); }
 };
@@ -84,11 +76,11 @@ TEST_F(ExportTest, WorkbookKeepsNumbersAndDatesWithHeaderAndPanes)
     EXPECT_EQ(drill[9].toDate(), QDate(2024, 9, 2));
     EXPECT_EQ(drill[10].toDate(), QDate(2025, 9, 2));
 
-    const QString xml = unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QString xml = testenv::unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(xml.contains(QStringLiteral("ySplit=\"1\""))) << "header row frozen";
     EXPECT_TRUE(xml.contains(QStringLiteral("<col "))) << "column widths";
-    EXPECT_TRUE(unzipEntry(file, QStringLiteral("xl/workbook.xml")).contains(QStringLiteral("name=\"Werkstatt\"")));
-    EXPECT_TRUE(unzipEntry(file, QStringLiteral("xl/styles.xml")).contains(QStringLiteral("dd.mm.yyyy")));
+    EXPECT_TRUE(testenv::unzipEntry(file, QStringLiteral("xl/workbook.xml")).contains(QStringLiteral("name=\"Werkstatt\"")));
+    EXPECT_TRUE(testenv::unzipEntry(file, QStringLiteral("xl/styles.xml")).contains(QStringLiteral("dd.mm.yyyy")));
 
     // a file that exists is replaced whole; a missing folder is named
     writeTable(prueflingeTable(*dm, 11), file, QStringLiteral("Büro"));
@@ -109,7 +101,7 @@ TEST_F(ExportTest, WorkbookNumbersKeepTheDotOnAGermanDesktop)
     writeTable(prueflingeTable(*dm, 10), file, QStringLiteral("Werkstatt"));
     std::setlocale(LC_ALL, before.c_str());
 
-    const QString xml = unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QString xml = testenv::unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(xml.contains(QStringLiteral("<v>12.5</v>"))) << qPrintable(xml);
     static const QRegularExpression commaNumber(QStringLiteral("<v>[0-9]+,[0-9]+</v>|width=\"[0-9]+,"));
     EXPECT_FALSE(xml.contains(commaNumber)) << qPrintable(xml);

@@ -4,14 +4,13 @@
 #include "common/schema_db.h"
 #include "common/test_env.h"
 #include "report/engine/batchexport.h"
+#include "program_run.h"
 #include "report_fixture.h"
 #include "report_helpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,11 +19,7 @@ using reportfixture::pdfText;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString err;
-    QString out;
-};
+using Result = ProgramRun;
 
 class BatchExportTest : public ::testing::Test {
 protected:
@@ -44,15 +39,7 @@ protected:
 
     static Result run(const QStringList& args, const QString& exe = QStringLiteral(OHMVISTA_EXE))
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.start(exe, args);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
-                QString::fromUtf8(p.readAllStandardOutput())};
+        return runProgram(exe, args);
     }
     static QString out(const QString& name) { return testenv::freshPath(name); }
     static QString settingsFile()

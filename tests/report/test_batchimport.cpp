@@ -6,19 +6,14 @@
 #include "common/test_env.h"
 #include "db/fb/fbapi.h"
 #include "export/messimport.h"
+#include "program_run.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString err;
-    QString out;
-};
+using Result = ProgramRun;
 
 class BatchImportTest : public ::testing::Test {
 protected:
@@ -36,15 +31,7 @@ protected:
 
     static Result run(const QStringList& args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(OHMVISTA_EXE), args);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
-                QString::fromUtf8(p.readAllStandardOutput())};
+        return runProgram(QStringLiteral(OHMVISTA_EXE), args);
     }
     Result import(const QString& file, const QStringList& extra = {}, const QString& inspection = QStringLiteral("101"))
     {

@@ -177,11 +177,7 @@ int runBatchExport(const QStringList& rawArgs, QTextStream& err)
     TfrmDM& dm = session.dm();
 
     try {
-        ds::Query q(&dm.Database, &dm.Transaction);
-        q.setSQL(QStringLiteral("SELECT COUNT(*) FROM PRUEFUNGEN WHERE ID = ?"));
-        q.setParam(0, fb::Value(o.inspection));
-        q.exec();
-        if (q.value(0).toInt64() == 0)
+        if (!session.hasRecord(QStringLiteral("PRUEFUNGEN"), o.inspection))
             return failWith(ExitInspection, QStringLiteral("Eine Prüfung mit der ID %1 gibt es in der Datenbank nicht.").arg(o.inspection));
 
         if (o.report == QLatin1String("labels")) {

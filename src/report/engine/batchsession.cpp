@@ -1,5 +1,6 @@
 #include "report/engine/batchsession.h"
 
+#include "data/dataset/query.h"
 #include "data/frmdm.h"
 #include "db/fb/connstring.h"
 
@@ -49,6 +50,15 @@ BatchSession::~BatchSession()
 QStringList BatchSession::messages() const
 {
     return m_dialogs->texts;
+}
+
+bool BatchSession::hasRecord(const QString& table, int id)
+{
+    ds::Query q(&m_dm->Database, &m_dm->Transaction);
+    q.setSQL(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(table));
+    q.setParam(0, fb::Value(id));
+    q.exec();
+    return q.value(0).toInt64() > 0;
 }
 
 bool BatchSession::connect(const QString& database, QTextStream& err)

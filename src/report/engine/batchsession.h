@@ -25,6 +25,8 @@ public:
     // writes "Fehler: ..." to `err` and returns false.
     bool connect(const QString& database, QTextStream& err);
     TfrmDM& dm() { return *m_dm; }
+    // Whether the program's table `table` (a name of ours, never outside input) has the row `id`.
+    bool hasRecord(const QString& table, int id);
     // What the data module wanted to show so far.
     QStringList messages() const;
 

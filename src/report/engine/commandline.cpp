@@ -3,6 +3,7 @@
 #include "app/core/umisc.h"
 #include "report/engine/batchexport.h"
 #include "report/engine/batchimport.h"
+#include "report/engine/batchsheets.h"
 
 #include <algorithm>
 
@@ -98,6 +99,8 @@ CommandMode commandMode(const QStringList& rawArgs, QString* offending)
         return CommandMode::ExportPdf;
     if (isBatchImport(args))
         return CommandMode::ImportMeasurements;
+    if (isBatchSheetExport(args))
+        return CommandMode::ExportSheet;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const QString option = a.section(QLatin1Char('='), 0, 0);
@@ -115,6 +118,12 @@ CommandMode commandMode(const QStringList& rawArgs, QString* offending)
     return CommandMode::Window;
 }
 
+QString usageText()
+{
+    return batchUsage() + QLatin1Char('\n') + batchImportUsage() + QLatin1Char('\n') + batchSheetUsage()
+           + QStringLiteral("\n       ohmvista --help | --version");
+}
+
 QString versionText()
 {
     return QStringLiteral("Ohmvista %1").arg(getFileVersion());
@@ -126,12 +135,14 @@ QString helpText()
            + QStringLiteral(" – Prüfungen ortsveränderlicher elektrischer Geräte\n\n"
                             "Ohne Angaben öffnet sich das Programmfenster. Exporte und Import laufen ohne Fenster und ohne\n"
                             "Anzeige und speichern keine Einstellung.\n\n")
-           + batchUsage() + QLatin1Char('\n') + batchImportUsage()
-           + QStringLiteral("\n       ohmvista --help | --version\n\n"
+           + usageText()
+           + QStringLiteral("\n\n"
                             "Jede Angabe geht auch in der Form --angabe=WERT.\n"
-                            "Ohne --database gilt die im Programm eingestellte Datenbank.\n\n"
+                            "Ohne --database gilt die im Programm eingestellte Datenbank.\n"
+                            "--export-items und --export-results schreiben eine CSV-Datei oder, für DATEI mit der Endung\n"
+                            ".xlsx, eine Excel-Arbeitsmappe.\n\n"
                             "Rückgabewerte: 0 fertig, 2 falscher Aufruf, 3 Datenbank nicht erreichbar oder keine\n"
-                            "Ohmvista-Datenbank, 4 Prüfung nicht gefunden, 5 Berichtsvorlage fehlt oder fehlerhaft,\n"
+                            "Ohmvista-Datenbank, 4 Prüfung oder Objekt nicht gefunden, 5 Berichtsvorlage fehlt oder fehlerhaft,\n"
                             "6 Datei nicht gespeichert oder nicht lesbar, 7 Fehler beim Erzeugen oder Speichern, 8 keine\n"
                             "Prüflinge für Etiketten, 9 fehlerhafte Zeilen in der Messwertdatei (ohne --skip-faulty wird\n"
                             "dann nichts importiert).\n");

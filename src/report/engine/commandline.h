@@ -10,7 +10,7 @@
 
 namespace report {
 
-enum class CommandMode { Window, Help, Version, ExportPdf, ImportMeasurements, Unknown };
+enum class CommandMode { Window, Help, Version, ExportPdf, ImportMeasurements, ExportSheet, Unknown };
 
 // "--option=value" as the two arguments "--option" "value"; everything else unchanged.
 QStringList normalizedArgs(const QStringList& args);
@@ -49,6 +49,8 @@ private:
 // "--inspection": a whole number, or the fault.
 QString readInspectionId(const QString& value, int& id);
 
+// Every form of the command line, beginning "Aufruf: ".
+QString usageText();
 // --help: what the program does on its command line, with every form and exit code.
 QString helpText();
 // --version
