@@ -3,6 +3,7 @@
 // names and umlauts, one object, inspection 3 with `items` measured test items of
 // classes I, II, III and none, mixed results and remarks; and inspection 4 where every
 // item passed.
+#include "common/schema_db.h"
 #include "db/fb/fbapi.h"
 
 #include <QString>
@@ -99,6 +100,21 @@ inline void fill(fb::Connection& conn, fb::Transaction& tra, int items)
                     .arg(900 + i));
     }
     tra.commitRetaining();
+}
+
+// A new database file holding fill(items).
+inline QString filledDatabase(int items)
+{
+    const QString db = createSchemaDatabase();
+    disableForcedWrites(db);
+    fb::Connection conn;
+    conn.setDatabaseName(db);
+    conn.open();
+    fb::Transaction tra(&conn);
+    tra.start();
+    fill(conn, tra, items);
+    tra.commit();
+    return db;
 }
 
 // Items of fill() that fail, for counts in tests.

@@ -23,18 +23,7 @@ using Result = ProgramRun;
 
 class BatchExportTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        db = createSchemaDatabase();
-        disableForcedWrites(db);
-        fb::Connection conn;
-        conn.setDatabaseName(db);
-        conn.open();
-        fb::Transaction tra(&conn);
-        tra.start();
-        reportfixture::fill(conn, tra, 8);
-        tra.commit();
-    }
+    static void SetUpTestSuite() { db = reportfixture::filledDatabase(8); }
     void SetUp() override { testenv::clearSettings(); }
 
     static Result run(const QStringList& args, const QString& exe = QStringLiteral(OHMVISTA_EXE))

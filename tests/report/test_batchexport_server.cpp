@@ -24,16 +24,7 @@ TEST(BatchExportServer, LoginFromTheEnvironmentOrTheSettingsAndGermanRefusals)
 {
     const TestServer& srv = TestServer::shared();
     ASSERT_FALSE(srv.port.isEmpty());
-    const QString db = createSchemaDatabase();
-    {
-        fb::Connection conn;
-        conn.setDatabaseName(db);
-        conn.open();
-        fb::Transaction tra(&conn);
-        tra.start();
-        reportfixture::fill(conn, tra, 3);
-        tra.commit();
-    }
+    const QString db = reportfixture::filledDatabase(3);
     const QString name = srv.name(db);
     const struct {
         const char* what;
@@ -87,16 +78,7 @@ TEST(BatchExportServer, AReadOnlyUserExportsProtocolsAUserWithoutRoleIsRefused)
 {
     const TestServer& srv = TestServer::shared();
     ASSERT_FALSE(srv.port.isEmpty());
-    const QString db = createSchemaDatabase();
-    {
-        fb::Connection conn;
-        conn.setDatabaseName(db);
-        conn.open();
-        fb::Transaction tra(&conn);
-        tra.start();
-        reportfixture::fill(conn, tra, 3);
-        tra.commit();
-    }
+    const QString db = reportfixture::filledDatabase(3);
     const QString name = srv.name(db);
     fb::Connection admin;
     admin.setDatabaseName(name);

@@ -18,18 +18,7 @@ namespace {
 
 class BatchSheetsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        db = createSchemaDatabase();
-        disableForcedWrites(db);
-        fb::Connection conn;
-        conn.setDatabaseName(db);
-        conn.open();
-        fb::Transaction tra(&conn);
-        tra.start();
-        reportfixture::fill(conn, tra, 8);
-        tra.commit();
-    }
+    static void SetUpTestSuite() { db = reportfixture::filledDatabase(8); }
     void SetUp() override { testenv::clearSettings(); }
 
     // As a German desktop starts it, whatever the suite's own locale.

@@ -150,16 +150,8 @@ int runBatchExport(const QStringList& rawArgs, QTextStream& err)
     const QStringList args = normalizedArgs(rawArgs);
     Options o;
     const QString usageError = parse(args, o);
-    if (!usageError.isEmpty()) {
-        err << "Fehler: " << usageError << '\n' << batchUsage() << '\n';
-        err.flush();
-        return ExitUsage;
-    }
-    auto failWith = [&](int code, const QString& text) {
-        err << "Fehler: " << text << '\n';
-        err.flush();
-        return code;
-    };
+    if (!usageError.isEmpty())
+        return failWith(err, ExitUsage, usageError + QLatin1Char('\n') + batchUsage());
 
     // Labels are drawn by the program itself; the protocols need the layout file.
     ReportEngine engine;
@@ -167,7 +159,7 @@ int runBatchExport(const QStringList& rawArgs, QTextStream& err)
         try {
             engine.loadFromFile(findLayoutFile());
         } catch (const ReportError& e) {
-            return failWith(ExitLayout, e.text());
+            return failWith(err, ExitLayout, e.text());
         }
     }
 
@@ -176,14 +168,14 @@ int runBatchExport(const QStringList& rawArgs, QTextStream& err)
         return ExitDatabase;
     TfrmDM& dm = session.dm();
 
-    try {
+    return runCatching(err, [&]() -> int {
         if (!session.hasRecord(QStringLiteral("PRUEFUNGEN"), o.inspection))
-            return failWith(ExitInspection, QStringLiteral("Eine Prüfung mit der ID %1 gibt es in der Datenbank nicht.").arg(o.inspection));
+            return failWith(err, ExitInspection, QStringLiteral("Eine Prüfung mit der ID %1 gibt es in der Datenbank nicht.").arg(o.inspection));
 
         if (o.report == QLatin1String("labels")) {
             const std::vector<LabelItem> items = readLabelItems(dm, o.inspection, o.allLabels);
             if (items.empty())
-                return failWith(ExitNoLabels, o.allLabels ? QStringLiteral("Die Prüfung %1 hat keine gemessenen Prüflinge.").arg(o.inspection)
+                return failWith(err, ExitNoLabels, o.allLabels ? QStringLiteral("Die Prüfung %1 hat keine gemessenen Prüflinge.").arg(o.inspection)
                                                         : QStringLiteral("Die Prüfung %1 hat keine bestandenen Prüflinge.").arg(o.inspection));
             PageStream stream;
             o.labels.inspection = readInspectionName(dm, o.inspection);
@@ -191,7 +183,7 @@ int runBatchExport(const QStringList& rawArgs, QTextStream& err)
             try {
                 savePdf(stream, o.file);
             } catch (const ReportError& e) {
-                return failWith(ExitFile, e.text());
+                return failWith(err, ExitFile, e.text());
             }
             return ExitOk;
         }
@@ -215,16 +207,12 @@ int runBatchExport(const QStringList& rawArgs, QTextStream& err)
         try {
             engine.generatePdf(o.file, parts);
         } catch (const PdfFileError& e) {
-            return failWith(ExitFile, e.text());
+            return failWith(err, ExitFile, e.text());
         } catch (const ReportError& e) {
-            return failWith(ExitLayout, e.text());
+            return failWith(err, ExitLayout, e.text());
         }
-    } catch (const fb::Error& e) {
-        return failWith(ExitReport, e.text());
-    } catch (const std::exception& e) {
-        return failWith(ExitReport, QString::fromUtf8(e.what()));
-    }
-    return ExitOk;
+        return ExitOk;
+    });
 }
 
 } // namespace report

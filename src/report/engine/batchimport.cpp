@@ -70,39 +70,34 @@ int runBatchImport(const QStringList& rawArgs, QTextStream& out, QTextStream& er
     const QStringList args = normalizedArgs(rawArgs);
     Options o;
     const QString usageError = parse(args, o);
-    auto failWith = [&](int code, const QString& text) {
-        err << "Fehler: " << text << '\n';
-        err.flush();
-        return code;
-    };
     if (!usageError.isEmpty())
-        return failWith(ExitUsage, usageError + QLatin1Char('\n') + batchImportUsage().trimmed());
+        return failWith(err, ExitUsage, usageError + QLatin1Char('\n') + batchImportUsage().trimmed());
 
     // the file first: a file that cannot be read needs no database
     exporter::Sheet sheet;
     try {
         sheet = exporter::readSheet(o.file);
     } catch (const exporter::ExportError& e) {
-        return failWith(ExitFile, e.text());
+        return failWith(err, ExitFile, e.text());
     }
 
     BatchSession session;
     if (!session.connect(o.database, err))
         return ExitDatabase;
     TfrmDM& dm = session.dm();
-    try {
+    return runCatching(err, [&]() -> int {
         exporter::MessContext context;
         try {
             context = exporter::messContext(dm, o.inspection);
         } catch (const exporter::ExportError& e) {
-            return failWith(ExitInspection, e.text());
+            return failWith(err, ExitInspection, e.text());
         }
         exporter::MessMapping mapping;
         if (!o.profile.isEmpty()) {
             const std::optional<exporter::MessMapping> p = exporter::loadMessProfile(dm.Settings(), o.profile);
             if (!p) {
                 const QStringList names = exporter::messProfileNames(dm.Settings());
-                return failWith(ExitUsage, QStringLiteral("Ein Profil „%1“ gibt es nicht.%2")
+                return failWith(err, ExitUsage, QStringLiteral("Ein Profil „%1“ gibt es nicht.%2")
                                                .arg(o.profile, names.isEmpty() ? QStringLiteral(" Es ist noch kein Profil gespeichert.")
                                                                                : QStringLiteral(" Gespeichert: ") + names.join(QStringLiteral(", "))));
             }
@@ -135,18 +130,14 @@ int runBatchImport(const QStringList& rawArgs, QTextStream& out, QTextStream& er
             return faulty > 0 ? ExitFaultyRows : ExitOk;
         }
         if (faulty > 0 && !o.skipFaulty)
-            return failWith(ExitFaultyRows, QStringLiteral("%1 fehlerhaft; es wurde nichts importiert.")
+            return failWith(err, ExitFaultyRows, QStringLiteral("%1 fehlerhaft; es wurde nichts importiert.")
                                                 .arg(faulty == 1 ? QStringLiteral("1 Zeile ist") : QStringLiteral("%1 Zeilen sind").arg(faulty)));
         const int n = exporter::writeMessImport(dm, context, plan);
         out << measurements(n) << (n == 1 ? " wurde" : " wurden") << " importiert.\n";
         out.flush();
         err.flush();
         return faulty > 0 ? ExitFaultyRows : ExitOk;
-    } catch (const fb::Error& e) {
-        return failWith(ExitReport, QStringLiteral("Es wurde nichts importiert.\n") + e.text());
-    } catch (const std::exception& e) {
-        return failWith(ExitReport, QStringLiteral("Es wurde nichts importiert.\n") + QString::fromUtf8(e.what()));
-    }
+    }, QStringLiteral("Es wurde nichts importiert.\n"));
 }
 
 } // namespace report

@@ -89,29 +89,24 @@ int runBatchSheetExport(const QStringList& rawArgs, QTextStream& err)
     const QStringList args = normalizedArgs(rawArgs);
     Options o;
     const QString usageError = parse(args, o);
-    auto failWith = [&](int code, const QString& text) {
-        err << "Fehler: " << text << '\n';
-        err.flush();
-        return code;
-    };
     if (!usageError.isEmpty())
-        return failWith(ExitUsage, usageError + QStringLiteral("\nAufruf: ") + batchSheetUsage().trimmed());
+        return failWith(err, ExitUsage, usageError + QStringLiteral("\nAufruf: ") + batchSheetUsage().trimmed());
 
     BatchSession session;
     if (!session.connect(o.database, err))
         return ExitDatabase;
     TfrmDM& dm = session.dm();
-    try {
+    return runCatching(err, [&]() -> int {
         exporter::Table table;
         QString sheet;
         if (o.items) {
             if (!session.hasRecord(QStringLiteral("OBJEKTE"), o.id))
-                return failWith(ExitInspection, QStringLiteral("Ein Objekt mit der ID %1 gibt es in der Datenbank nicht.").arg(o.id));
+                return failWith(err, ExitInspection, QStringLiteral("Ein Objekt mit der ID %1 gibt es in der Datenbank nicht.").arg(o.id));
             sheet = objectName(dm, o.id);
             table = exporter::prueflingeTable(dm, o.id);
         } else {
             if (!session.hasRecord(QStringLiteral("PRUEFUNGEN"), o.id))
-                return failWith(ExitInspection, QStringLiteral("Eine Prüfung mit der ID %1 gibt es in der Datenbank nicht.").arg(o.id));
+                return failWith(err, ExitInspection, QStringLiteral("Eine Prüfung mit der ID %1 gibt es in der Datenbank nicht.").arg(o.id));
             sheet = readInspectionName(dm, o.id);
             // the report window's rows for its choice of all, passed or failed items
             ds::DataSet& rows = *dm.dsetReportGesamt;
@@ -126,14 +121,10 @@ int runBatchSheetExport(const QStringList& rawArgs, QTextStream& err)
         try {
             exporter::writeTable(table, o.file, sheet);
         } catch (const exporter::ExportError& e) {
-            return failWith(ExitFile, e.text());
+            return failWith(err, ExitFile, e.text());
         }
-    } catch (const fb::Error& e) {
-        return failWith(ExitReport, e.text());
-    } catch (const std::exception& e) {
-        return failWith(ExitReport, QString::fromUtf8(e.what()));
-    }
-    return ExitOk;
+        return ExitOk;
+    });
 }
 
 } // namespace report

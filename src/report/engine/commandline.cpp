@@ -1,11 +1,14 @@
 #include "report/engine/commandline.h"
 
 #include "app/core/umisc.h"
+#include "db/fb/fbapi.h"
 #include "report/engine/batchexport.h"
 #include "report/engine/batchimport.h"
 #include "report/engine/batchsheets.h"
 
+#include <QTextStream>
 #include <algorithm>
+#include <exception>
 
 namespace report {
 
@@ -116,6 +119,24 @@ CommandMode commandMode(const QStringList& rawArgs, QString* offending)
         return CommandMode::Unknown;
     }
     return CommandMode::Window;
+}
+
+int failWith(QTextStream& err, int code, const QString& text)
+{
+    err << "Fehler: " << text << '\n';
+    err.flush();
+    return code;
+}
+
+int runCatching(QTextStream& err, const std::function<int()>& work, const QString& before)
+{
+    try {
+        return work();
+    } catch (const fb::Error& e) {
+        return failWith(err, ExitReport, before + e.text());
+    } catch (const std::exception& e) {
+        return failWith(err, ExitReport, before + QString::fromUtf8(e.what()));
+    }
 }
 
 QString usageText()

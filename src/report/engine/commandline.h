@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class QTextStream;
+
 namespace report {
 
 enum class CommandMode { Window, Help, Version, ExportPdf, ImportMeasurements, ExportSheet, Unknown };
@@ -48,6 +50,12 @@ private:
 
 // "--inspection": a whole number, or the fault.
 QString readInspectionId(const QString& value, int& id);
+
+// "Fehler: " and the text on `err`; returns `code`.
+int failWith(QTextStream& err, int code, const QString& text);
+// Runs `work` and returns its exit code; a database or any other error ends the run with
+// exit code 7 and its text, after `before`.
+int runCatching(QTextStream& err, const std::function<int()>& work, const QString& before = QString());
 
 // Every form of the command line, beginning "Aufruf: ".
 QString usageText();
