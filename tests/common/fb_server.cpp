@@ -1,6 +1,10 @@
 #include "common/fb_server.h"
 
+#include "common/schema_db.h"
 #include "common/test_env.h"
+#include "db/core/serverlogin.h"
+#include "db/core/tupdatedb.h"
+#include "db/fb/fbapi.h"
 
 #include <QFile>
 #include <QProcess>
@@ -75,6 +79,44 @@ const TestServer& TestServer::shared()
 QString TestServer::name(const QString& path) const
 {
     return host + QLatin1Char('/') + port + QLatin1Char(':') + path;
+}
+
+void TestServer::openAsAdmin(fb::Connection& conn, const QString& path, bool withRoles) const
+{
+    conn.setDatabaseName(name(path));
+    fb::ConnectParams p;
+    p.user = user;
+    p.password = password;
+    conn.setParams(p);
+    conn.open();
+    if (withRoles) {
+        fb::Transaction t(&conn);
+        TUpdateDB(&conn, &t).CheckRoles();
+    }
+}
+
+QString createFilledDatabase(const QString& script)
+{
+    const QString path = createSchemaDatabase();
+    fb::Connection c;
+    c.setDatabaseName(path);
+    c.open();
+    fb::Transaction t(&c);
+    loadSqlScript(c, t, script);
+    return path;
+}
+
+void ServerTest::SetUp()
+{
+    testenv::clearSettings();
+    serverlogin::clearSession();
+    srv = &TestServer::shared();
+    ASSERT_FALSE(srv->port.isEmpty());
+}
+
+void ServerTest::TearDown()
+{
+    serverlogin::clearSession();
 }
 
 OwnServer::OwnServer()

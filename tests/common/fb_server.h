@@ -2,6 +2,11 @@
 // The private Firebird server of the test run (started by tests/server/fbserver.sh as a
 // CTest fixture), and servers of a test's own that it may stop or kill.
 #include <QString>
+#include <gtest/gtest.h>
+
+namespace fb {
+class Connection;
+}
 
 class TestServer {
 public:
@@ -16,6 +21,22 @@ public:
 
     // "127.0.0.1/port:path" for a file on this server.
     QString name(const QString& path) const;
+    // Opens `conn` on the file `path` of this server as its administrator; with
+    // `withRoles` the program's roles are made, as the owner's first connect would.
+    void openAsAdmin(fb::Connection& conn, const QString& path, bool withRoles = false) const;
+};
+
+// A new schema database in the scratch space filled by a fixture script, for a server to open.
+QString createFilledDatabase(const QString& script);
+
+// What every test on the run's server starts and ends with: no settings and no remembered
+// login of another test, and the server there (one that did not start fails the test).
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const TestServer* srv = nullptr;
 };
 
 // A server of the test's own in a folder of the scratch space; stopped when destroyed.

@@ -5,7 +5,6 @@
 #include "common/scripted_dialogs.h"
 #include "common/test_env.h"
 #include "db/core/dbroles.h"
-#include "db/core/tupdatedb.h"
 #include "db/core/useradmin.h"
 #include "db/fb/fbapi.h"
 #include "db/gui/frmbenutzer.h"
@@ -25,22 +24,15 @@ namespace {
 using dbroles::Role;
 using Request = IDialogs::UserRequest;
 
-class UserWindow : public ::testing::Test {
+class UserWindow : public ServerTest {
 protected:
     void SetUp() override
     {
-        testenv::clearSettings();
-        srv = &TestServer::shared();
-        ASSERT_FALSE(srv->port.isEmpty());
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         path = createSchemaDatabase();
-        conn.setDatabaseName(srv->name(path));
-        fb::ConnectParams p;
-        p.user = srv->user;
-        p.password = srv->password;
-        conn.setParams(p);
-        conn.open();
-        fb::Transaction t(&conn);
-        TUpdateDB(&conn, &t).CheckRoles();
+        srv->openAsAdmin(conn, path, true);
         login = QStringLiteral("T%1_NEU").arg(QCoreApplication::applicationPid());
         window = std::make_unique<TfrmBenutzer>(&conn);
     }
@@ -52,6 +44,7 @@ protected:
         } catch (const fb::Error&) {
         }
         conn.close();
+        ServerTest::TearDown();
     }
     int row(const QString& name) const
     {
@@ -93,7 +86,6 @@ protected:
         return r;
     }
 
-    const TestServer* srv = nullptr;
     QString path, login;
     fb::Connection conn;
     ScriptedDialogs dialogs;

@@ -27,14 +27,13 @@
 
 namespace {
 
-class ServerConnectionWindow : public ::testing::Test {
+class ServerConnectionWindow : public ServerTest {
 protected:
     void SetUp() override
     {
-        testenv::clearSettings();
-        serverlogin::clearSession();
-        srv = &TestServer::shared();
-        ASSERT_FALSE(srv->port.isEmpty());
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         current = createSchemaDatabase();
         remote = createSchemaDatabase();
         dm = std::make_unique<TfrmDM>();
@@ -50,7 +49,7 @@ protected:
         main.reset();
         dm.reset();
         frmDM = nullptr;
-        serverlogin::clearSession();
+        ServerTest::TearDown();
     }
     void openWindow()
     {
@@ -70,7 +69,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    const TestServer* srv = nullptr;
     ScriptedDialogs dialogs;
     MemoryPasswordStore keyring;
     QString current, remote;

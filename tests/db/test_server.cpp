@@ -21,21 +21,18 @@ namespace {
 const QString kInUse = QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...");
 const QString kBadLogin = QStringLiteral("Benutzername oder Kennwort ist falsch");
 
-class Server : public ::testing::Test {
+class Server : public ServerTest {
 protected:
     void SetUp() override
     {
-        testenv::clearSettings();
-        serverlogin::clearSession();
-        srv = &TestServer::shared();
-        ASSERT_FALSE(srv->port.isEmpty());
+        ServerTest::SetUp();
         path = createSchemaDatabase();
     }
     void TearDown() override
     {
         dm.reset();
         frmDM = nullptr;
-        serverlogin::clearSession();
+        ServerTest::TearDown();
     }
     void makeModule()
     {
@@ -60,7 +57,6 @@ protected:
         return s.fetch() ? s.value(0).toString().trimmed() : QString();
     }
 
-    const TestServer* srv = nullptr;
     QString path;
     ScriptedDialogs dialogs;
     MemoryPasswordStore keyring;

@@ -19,26 +19,14 @@ namespace {
 
 using ds::State;
 
-class TwoInspectors : public ::testing::Test {
+class TwoInspectors : public ServerTest {
 protected:
     void SetUp() override
     {
-        testenv::clearSettings();
-        serverlogin::clearSession();
-        srv = &TestServer::shared();
-        ASSERT_FALSE(srv->port.isEmpty());
-        const QString path = createSchemaDatabase();
-        {
-            fb::Connection c;
-            fb::ConnectParams p;
-            p.user = TSettings().DbUser();
-            p.password = TSettings().DbPassword();
-            c.setParams(p);
-            c.setDatabaseName(path);
-            c.open();
-            fb::Transaction t(&c);
-            loadSqlScript(c, t, QStringLiteral("pruefung.sql"));
-        }
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QString path = createFilledDatabase(QStringLiteral("pruefung.sql"));
         name = srv->name(path);
         TSettings settings;
         settings.setDBName(name);
@@ -52,7 +40,7 @@ protected:
         a.reset();
         b.reset();
         frmDM = nullptr;
-        serverlogin::clearSession();
+        ServerTest::TearDown();
     }
     std::unique_ptr<TfrmDM> start(FakeMainWindow& w)
     {
@@ -65,7 +53,6 @@ protected:
     }
     static ds::Field& f(ds::DataSet* d, const char* n) { return d->fieldByName(QString::fromLatin1(n)); }
 
-    const TestServer* srv = nullptr;
     QString name;
     ScriptedDialogs dialogs;
     FakeMainWindow windowA, windowB;

@@ -9,7 +9,6 @@
 #include "common/schema_db.h"
 #include "common/test_env.h"
 #include "db/core/dbroles.h"
-#include "db/core/tupdatedb.h"
 #include "db/core/useradmin.h"
 #include "db/fb/fbapi.h"
 
@@ -55,31 +54,15 @@ double percentile(std::vector<qint64> v, double p)
     return double(v[i]);
 }
 
-TEST(ServerLoad, TenInspectorsOnOneObjectLoseAndDoubleNothing)
+using ServerLoad = ServerTest;
+
+TEST_F(ServerLoad, TenInspectorsOnOneObjectLoseAndDoubleNothing)
 {
-    const TestServer& srv = TestServer::shared();
-    ASSERT_FALSE(srv.port.isEmpty());
     const int seconds = qEnvironmentVariableIsSet("OHMVISTA_LOAD_SECONDS") ? qEnvironmentVariableIntValue("OHMVISTA_LOAD_SECONDS") : 60;
-    const QString path = createSchemaDatabase();
-    {
-        fb::Connection c;
-        c.setDatabaseName(path);
-        c.open();
-        fb::Transaction t(&c);
-        loadSqlScript(c, t, QStringLiteral("pruefung.sql"));
-    }
-    const QString name = srv.name(path);
+    const QString path = createFilledDatabase(QStringLiteral("pruefung.sql"));
+    const QString name = srv->name(path);
     fb::Connection admin;
-    admin.setDatabaseName(name);
-    fb::ConnectParams p;
-    p.user = srv.user;
-    p.password = srv.password;
-    admin.setParams(p);
-    admin.open();
-    {
-        fb::Transaction t(&admin);
-        TUpdateDB(&admin, &t).CheckRoles();
-    }
+    srv->openAsAdmin(admin, path, true);
 
     const QString password = QStringLiteral("last'test");
     QStringList users;

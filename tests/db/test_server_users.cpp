@@ -47,33 +47,20 @@ void run(fb::Connection& c, const QString& sql)
     t.commit();
 }
 
-class ServerUsers : public ::testing::Test {
+class ServerUsers : public ServerTest {
 protected:
     void SetUp() override
     {
-        testenv::clearSettings();
-        serverlogin::clearSession();
-        srv = &TestServer::shared();
-        ASSERT_FALSE(srv->port.isEmpty());
-        path = createSchemaDatabase();
-        {
-            fb::Connection c;
-            c.setDatabaseName(path);
-            c.open();
-            fb::Transaction t(&c);
-            loadSqlScript(c, t, QStringLiteral("pruefung.sql"));
-        }
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        path = createFilledDatabase(QStringLiteral("pruefung.sql"));
         name = srv->name(path);
-        admin.setDatabaseName(name);
-        fb::ConnectParams p;
-        p.user = srv->user;
-        p.password = srv->password;
-        admin.setParams(p);
         // the owner's first connect through the program makes the roles
         auto owner = connectAs(srv->user, srv->password, ownerWindow);
         ASSERT_TRUE(owner && owner->Database.isOpen()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
         owner.reset();
-        admin.open();
+        srv->openAsAdmin(admin, path);
     }
     void TearDown() override
     {
@@ -85,7 +72,7 @@ protected:
         }
         admin.close();
         frmDM = nullptr;
-        serverlogin::clearSession();
+        ServerTest::TearDown();
     }
     // A user name of this test process (the server's users are shared by every test).
     QString user(const char* base)
@@ -120,7 +107,6 @@ protected:
     static ds::Field& f(ds::DataSet* d, const char* n) { return d->fieldByName(QString::fromLatin1(n)); }
 
     const QString kPassword = QStringLiteral("Ke'nn\"wort;--");
-    const TestServer* srv = nullptr;
     QString path, name;
     fb::Connection admin;
     QStringList made;
