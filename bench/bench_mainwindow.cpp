@@ -4,7 +4,6 @@
 // painting the window alone as the floor.
 #include "mainwindow_data.h"
 
-#include "common/schema_db.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
 #include "db/fb/fbapi.h"
@@ -29,8 +28,7 @@ struct Fixture {
     std::unique_ptr<TfrmMain> win;
     Fixture()
     {
-        const QString path = createSchemaDatabase();
-        disableForcedWrites(path);
+        const QString path = benchdb::newDatabase();
         fill(path, true);
         dm = std::make_unique<TfrmDM>();
         frmDM = dm.get();
@@ -183,15 +181,5 @@ BENCHMARK(MoveToNextItemUntilPainted)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    testenv::isolate();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_fixture = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // windows and data module go before the application object, as in the program
-    g_fixture.reset();
-    return 0;
+    return benchdb::runBenchmarks<QApplication>(argc, argv, g_fixture);
 }

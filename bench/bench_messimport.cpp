@@ -6,7 +6,7 @@
 // Left out of both: the window and its preview, and the disk (forced writes are off).
 // The measurements are deleted after each run outside the timing, so each run meets the
 // same database.
-#include "common/schema_db.h"
+#include "bench_db.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
 #include "db/fb/fbapi.h"
@@ -25,22 +25,13 @@ constexpr int kPruefung = 1;
 
 void fill(const QString& path)
 {
-    fb::Connection conn;
-    conn.setDatabaseName(path);
-    conn.open();
-    fb::Transaction tra(&conn);
-    tra.start();
-    auto run = [&](const QString& sql) {
-        fb::Statement st(&conn, &tra);
-        st.prepare(sql);
-        st.execute();
-    };
-    run(QStringLiteral("INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Kunde')"));
-    run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (1, 'Objekt', 1)"));
-    run(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) "
+    benchdb::Filler db(path);
+    db.run(QStringLiteral("INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Kunde')"));
+    db.run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (1, 'Objekt', 1)"));
+    db.run(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) "
                        "VALUES (1, 'Prüfung', '2024-03-01', '2025-03-01', 'Meier', 'S', 'G', 1)"));
     const char* classes[] = {"I", "II", "III"};
-    fb::Statement item(&conn, &tra);
+    fb::Statement item(&db.conn, &db.tra);
     item.prepare(QStringLiteral("INSERT INTO PRUEFLINGE (ID, BEZEICHNUNG, NUMMER, SCHUTZKLASSE, PRUEFINTERVAL, OBJEKTE_ID) "
                                 "VALUES (?, ?, ?, ?, 12, 1)"));
     for (int i = 1; i <= kItems; ++i) {
@@ -50,8 +41,7 @@ void fill(const QString& path)
         item.setParam(3, QString::fromLatin1(classes[i % 3]));
         item.execute();
     }
-    tra.commit();
-    conn.close();
+    db.commit();
 }
 
 QString writeFile()
@@ -80,8 +70,7 @@ struct Fixture {
     QString file;
     Fixture()
     {
-        const QString path = createSchemaDatabase();
-        disableForcedWrites(path);
+        const QString path = benchdb::newDatabase();
         fill(path);
         file = writeFile();
         dm = std::make_unique<TfrmDM>();
@@ -188,12 +177,5 @@ BENCHMARK(FloorReadAndInsert)->Unit(benchmark::kMillisecond)->Iterations(5)->Use
 
 int main(int argc, char** argv)
 {
-    testenv::isolate();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_fixture = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_fixture.reset();
-    return 0;
+    return benchdb::runBenchmarks<QCoreApplication>(argc, argv, g_fixture);
 }

@@ -1,6 +1,6 @@
 // Test items and measurements at size: one object with 10,000 test items, measured in five
 // inspections (50,000 measurements), and a sixth inspection that the new measurements go to.
-#include "common/schema_db.h"
+#include "bench_db.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
 #include "data/windows.h"
@@ -23,26 +23,17 @@ public:
 
 void fill(const QString& path)
 {
-    fb::Connection conn;
-    conn.setDatabaseName(path);
-    conn.open();
-    fb::Transaction tra(&conn);
-    auto run = [&](const QString& sql) {
-        fb::Statement st(&conn, &tra);
-        st.prepare(sql);
-        st.execute();
-    };
-    tra.start();
-    run(QStringLiteral("INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Kunde')"));
-    run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (1, 'Objekt', 1)"));
+    benchdb::Filler db(path);
+    db.run(QStringLiteral("INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Kunde')"));
+    db.run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (1, 'Objekt', 1)"));
     for (int p = 1; p <= kNewInspection; ++p)
-        run(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) "
+        db.run(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) "
                            "VALUES (%1, 'Prüfung %1', '%2-03-01', '%3-03-01', 'Meier', 'S', 'G', 1)")
                 .arg(p)
                 .arg(2018 + p)
                 .arg(2019 + p));
     const char* classes[] = {"I", "II", "III"};
-    fb::Statement item(&conn, &tra);
+    fb::Statement item(&db.conn, &db.tra);
     item.prepare(QStringLiteral("INSERT INTO PRUEFLINGE (ID, BEZEICHNUNG, NUMMER, SCHUTZKLASSE, ORT, PRUEFINTERVAL, OBJEKTE_ID) "
                                 "VALUES (:ID, :B, :N, :K, :O, 12, 1)"));
     for (int i = 1; i <= kItems; ++i) {
@@ -53,7 +44,7 @@ void fill(const QString& path)
         item.setParam(4, QStringLiteral("Raum %1").arg(i % 97));
         item.execute();
     }
-    fb::Statement step(&conn, &tra);
+    fb::Statement step(&db.conn, &db.tra);
     step.prepare(QStringLiteral("INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SICHTPRUEFUNG_BESTANDEN, "
                                 "SCHUTZLEITWIDERSTAND, SCHUTZLEITWIDERSTAND_BESTANDEN, ISOLATIONSPRUEFUNG, ISOLATIONSPRUEFUNG_BESTANDEN, "
                                 "FUNKTIONSPRUEFUNG_BESTANDEN, BEMERKUNG) VALUES (:L, :P, :D, 1, 0.1, :OK, 250, 1, 1, 'in Ordnung')"));
@@ -66,8 +57,7 @@ void fill(const QString& path)
             step.execute();
         }
     }
-    tra.commit();
-    conn.close();
+    db.commit();
 }
 
 struct Fixture {
@@ -75,8 +65,7 @@ struct Fixture {
     BenchMainWindow mainWindow;
     Fixture()
     {
-        const QString path = createSchemaDatabase();
-        disableForcedWrites(path);
+        const QString path = benchdb::newDatabase();
         fill(path);
         dm = std::make_unique<TfrmDM>();
         dm->Settings().setDBName(path);
@@ -180,13 +169,5 @@ BENCHMARK(RefreshStatistics)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    testenv::isolate();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_fixture = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // the data module goes before the application object, as in the program
-    g_fixture.reset();
-    return 0;
+    return benchdb::runBenchmarks<QCoreApplication>(argc, argv, g_fixture);
 }

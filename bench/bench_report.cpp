@@ -15,7 +15,6 @@
 // the two databases. What grew with the rows before was not the PDF writer (its heap
 // stays at the same peak for 100 and 10,000 pages) but the view's DISTINCT sorting every
 // row of the inspection at full width for each part of rows read.
-#include "common/schema_db.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
 #include "data/reportconnections.h"
@@ -46,20 +45,6 @@ namespace {
 
 constexpr int kItems = 1000;
 
-QString filledDatabase(int items)
-{
-    const QString path = createSchemaDatabase();
-    disableForcedWrites(path);
-    fb::Connection conn;
-    conn.setDatabaseName(path);
-    conn.open();
-    fb::Transaction tra(&conn);
-    tra.start();
-    reportfixture::fill(conn, tra, items);
-    tra.commit();
-    return path;
-}
-
 struct World {
     QString dbPath;
     std::unique_ptr<TfrmDM> dm;
@@ -69,7 +54,7 @@ struct World {
 
     World()
     {
-        dbPath = filledDatabase(kItems);
+        dbPath = reportfixture::filledDatabase(kItems);
         dm = std::make_unique<TfrmDM>();
         frmDM = dm.get();
         dm->FDBNameOverride = dbPath;
@@ -289,7 +274,7 @@ ChildRun batchRun(const QString& database, const QString& pdf)
 
 void BM_BatchExportPeakRss(benchmark::State& state)
 {
-    static const QString small = filledDatabase(100), large = filledDatabase(10000);
+    static const QString small = reportfixture::filledDatabase(100), large = reportfixture::filledDatabase(10000);
     const QString pdf = testenv::freshPath(QStringLiteral("batch.pdf"));
     ChildRun runSmall, runLarge;
     for (auto _ : state) {

@@ -7,7 +7,6 @@
 #include "mainwindow_data.h"
 
 #include "common/fb_server.h"
-#include "common/schema_db.h"
 #include "common/test_env.h"
 #include "data/dataset/dataset.h"
 #include "data/frmdm.h"
@@ -201,8 +200,7 @@ int main(int argc, char** argv)
     // the client finds the server's configuration as the server tests do
     qputenv("FIREBIRD", server.server().folder.toLocal8Bit());
     // two copies of the same data: the engine inside the process holds its file
-    g_embeddedPath = createSchemaDatabase();
-    disableForcedWrites(g_embeddedPath);
+    g_embeddedPath = benchdb::newDatabase();
     benchdata::fill(g_embeddedPath, true);
     g_serverPath = testenv::freshPath(QStringLiteral("server.fdb"));
     if (!QFile::copy(g_embeddedPath, g_serverPath)) {

@@ -8,7 +8,6 @@
 // list with the German collation, fetching the first screen or every row.
 #include "mainwindow_data.h"
 
-#include "common/schema_db.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
 #include "db/fb/fbapi.h"
@@ -28,10 +27,8 @@ struct Databases {
     QString filled; // first object 10,000 items, second object 10
     Databases()
     {
-        fresh = createSchemaDatabase();
-        disableForcedWrites(fresh);
-        filled = createSchemaDatabase();
-        disableForcedWrites(filled);
+        fresh = benchdb::newDatabase();
+        filled = benchdb::newDatabase();
         benchdata::fill(filled);
     }
 };

@@ -2,6 +2,7 @@
 // The data of the main window benchmarks: one customer with two objects, the first (by
 // name) with 10,000 test items, each measured once in one inspection, the second with 10;
 // for the growth of picking and sorting two more objects, with 100,000 and 1,000 items.
+#include "bench_db.h"
 #include "db/fb/fbapi.h"
 
 #include <QDate>
@@ -14,23 +15,14 @@ constexpr int kItems = 10000;
 
 inline void fill(const QString& path, bool growthObjects = false)
 {
-    fb::Connection conn;
-    conn.setDatabaseName(path);
-    conn.open();
-    fb::Transaction tra(&conn);
-    auto run = [&](const QString& sql) {
-        fb::Statement st(&conn, &tra);
-        st.prepare(sql);
-        st.execute();
-    };
-    tra.start();
-    run(QStringLiteral("INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Kunde')"));
-    run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (1, 'Großes Objekt', 1)"));
-    run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (2, 'Kleines Objekt', 1)"));
-    run(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) "
+    benchdb::Filler db(path);
+    db.run(QStringLiteral("INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Kunde')"));
+    db.run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (1, 'Großes Objekt', 1)"));
+    db.run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (2, 'Kleines Objekt', 1)"));
+    db.run(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) "
                        "VALUES (1, 'Prüfung 2024', '2024-03-01', '2025-03-01', 'Meier', 'S', 'G', 1)"));
     const char* classes[] = {"I", "II", "III"};
-    fb::Statement item(&conn, &tra);
+    fb::Statement item(&db.conn, &db.tra);
     item.prepare(QStringLiteral("INSERT INTO PRUEFLINGE (ID, BEZEICHNUNG, NUMMER, SERIENNR, SCHUTZKLASSE, ORT, PRUEFINTERVAL, OBJEKTE_ID) "
                                 "VALUES (:ID, :B, :N, :S, :K, :O, 12, :OBJ)"));
     for (int i = 1; i <= kItems + 10; ++i) {
@@ -45,8 +37,8 @@ inline void fill(const QString& path, bool growthObjects = false)
     }
     if (growthObjects) {
         // entries 2 and 3 of the object list: "Riesiges Objekt", "Tausender Objekt"
-        run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (3, 'Riesiges Objekt', 1)"));
-        run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (4, 'Tausender Objekt', 1)"));
+        db.run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (3, 'Riesiges Objekt', 1)"));
+        db.run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (4, 'Tausender Objekt', 1)"));
         const int first = kItems + 11;
         for (int i = first; i < first + 101000; ++i) {
             item.setParam(0, i);
@@ -59,7 +51,7 @@ inline void fill(const QString& path, bool growthObjects = false)
             item.execute();
         }
     }
-    fb::Statement step(&conn, &tra);
+    fb::Statement step(&db.conn, &db.tra);
     step.prepare(QStringLiteral("INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SICHTPRUEFUNG_BESTANDEN, "
                                 "SCHUTZLEITWIDERSTAND, SCHUTZLEITWIDERSTAND_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN) "
                                 "VALUES (:L, 1, :D, 1, 0.1, :OK, 1)"));
@@ -69,8 +61,7 @@ inline void fill(const QString& path, bool growthObjects = false)
         step.setParam(2, i % 10 ? 1 : 0);
         step.execute();
     }
-    tra.commit();
-    conn.close();
+    db.commit();
 }
 
 } // namespace benchdata
