@@ -4,6 +4,7 @@
 #include "app/core/umisc.h"
 #include "data/frmdm.h"
 #include "report/pageoutput.h"
+#include "ui/controls/exportcommand.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -15,25 +16,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <exception>
-
-namespace {
-
-TfrmPlaketten::ModalRunner& modalRunner()
-{
-    static TfrmPlaketten::ModalRunner runner;
-    return runner;
-}
-
-// A file name from an inspection name, never a path.
-QString fileNameOf(QString text)
-{
-    for (const QChar c : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':'), QLatin1Char('*'), QLatin1Char('?'),
-                          QLatin1Char('"'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('|')})
-        text.replace(c, QLatin1Char('_'));
-    return text.trimmed();
-}
-
-} // namespace
 
 TfrmPlaketten::TfrmPlaketten(int pruefungId, const QString& pruefungName, QWidget* owner) : QDialog(owner), m_name(pruefungName)
 {
@@ -161,19 +143,6 @@ void TfrmPlaketten::btnPdfClick()
     report::savePdfWithDialog(this, s, getSpecialFolder(SpecialFolder::PersonalDocuments),
                               (base.isEmpty() ? QStringLiteral("Prüfplaketten") : QStringLiteral("Prüfplaketten ") + base)
                                   + QStringLiteral(".pdf"));
-}
-
-void TfrmPlaketten::setModalRunner(ModalRunner runner)
-{
-    modalRunner() = std::move(runner);
-}
-
-void TfrmPlaketten::runModal(TfrmPlaketten& w)
-{
-    if (modalRunner())
-        modalRunner()(w);
-    else
-        w.exec();
 }
 
 void showPlaketten(QWidget* owner, int pruefungId, const QString& pruefungName)

@@ -4,6 +4,8 @@
 // a PDF document.
 #include "report/engine/labels.h"
 
+#include "ui/controls/modalrun.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -12,7 +14,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
-class TfrmPlaketten : public QDialog {
+class TfrmPlaketten : public QDialog, public ModalRun<TfrmPlaketten, void> {
     Q_OBJECT
 public:
     // Reads the inspection's items; the caller checks hasItems() before showing it.
@@ -35,9 +37,6 @@ public:
     report::PageStream pages() const;
 
     // How the window runs modally; tests replace it.
-    using ModalRunner = std::function<void(TfrmPlaketten&)>;
-    static void setModalRunner(ModalRunner runner);
-    static void runModal(TfrmPlaketten& w);
 
 public slots:
     void btnDruckenClick();

@@ -35,12 +35,6 @@
 
 namespace {
 
-TPreviewExt::ModalRunner& modalRunner()
-{
-    static TPreviewExt::ModalRunner runner;
-    return runner;
-}
-
 enum class Glyph { ZoomIn, ZoomOut, Print, Pdf, Close, First, Previous, Next, Last, Label };
 
 // The tool bar pictures, drawn so they stay sharp at any scale.
@@ -144,15 +138,6 @@ QToolButton* toolButton(QWidget* parent, QHBoxLayout* row, const char* name, con
     b->setFocusPolicy(Qt::NoFocus);
     row->addWidget(b);
     return b;
-}
-
-// An inspection name is the proposed file name, never a path.
-QString fileNameOf(QString text)
-{
-    for (const QChar c : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':'), QLatin1Char('*'), QLatin1Char('?'),
-                          QLatin1Char('"'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('|')})
-        text.replace(c, QLatin1Char('_'));
-    return text.trimmed();
 }
 
 } // namespace
@@ -579,19 +564,6 @@ bool TPreviewExt::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TPreviewExt::setModalRunner(ModalRunner runner)
-{
-    modalRunner() = std::move(runner);
-}
-
-void TPreviewExt::runModal(TPreviewExt& w)
-{
-    if (modalRunner())
-        modalRunner()(w);
-    else
-        w.exec();
 }
 
 void showBericht(QWidget* owner, ReportConnections& connections, int mode)

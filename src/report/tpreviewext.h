@@ -4,6 +4,8 @@
 // of all, passed or failed protocols or the inventory list.
 #include "report/engine/reportengine.h"
 
+#include "ui/controls/modalrun.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -19,7 +21,7 @@ class ReportConnections;
 class ReportPreview;
 class TfrmStatus;
 
-class TPreviewExt : public QDialog {
+class TPreviewExt : public QDialog, public ModalRun<TPreviewExt, void> {
     Q_OBJECT
 public:
     // Runs the start-up: status window, layout file, PDF folder, page stream, lists.
@@ -87,10 +89,6 @@ public:
     // The inspection selected in lbPruefungen; -1 when none is.
     int selectedPruefungId() const;
 
-    // How the opener runs the window modally; tests replace it.
-    using ModalRunner = std::function<void(TPreviewExt&)>;
-    static void setModalRunner(ModalRunner runner);
-    static void runModal(TPreviewExt& w);
 
 public slots:
     void btnZoomInClick();

@@ -25,12 +25,6 @@ using exporter::ImportField;
 
 namespace {
 
-TfrmImport::ModalRunner& modalRunner()
-{
-    static TfrmImport::ModalRunner runner;
-    return runner;
-}
-
 QString shown(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
@@ -175,16 +169,6 @@ void TfrmImport::update()
                          : QStringLiteral(" %1 Zeilen haben Fehler und werden nicht importiert.").arg(bad);
     lbErgebnis->setText(text);
     btnImportieren->setEnabled(good > 0);
-}
-
-void TfrmImport::setModalRunner(ModalRunner runner)
-{
-    modalRunner() = std::move(runner);
-}
-
-int TfrmImport::runModal(TfrmImport& w)
-{
-    return modalRunner() ? modalRunner()(w) : w.exec();
 }
 
 int importPrueflinge(QWidget* owner, int objektId, const QString& objektName)

@@ -3,6 +3,8 @@
 // the faults of each row by row and column, and the import of the rows without fault.
 #include "export/prueflingimport.h"
 
+#include "ui/controls/modalrun.h"
+
 #include <QDialog>
 #include <array>
 #include <functional>
@@ -13,7 +15,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
-class TfrmImport : public QDialog {
+class TfrmImport : public QDialog, public ModalRun<TfrmImport> {
     Q_OBJECT
 public:
     TfrmImport(exporter::Sheet sheet, exporter::ImportContext context, const QString& fileName, const QString& objektName,
@@ -33,9 +35,6 @@ public:
     const exporter::ImportPlan& plan() const { return m_plan; }
     exporter::ImportMapping mapping() const;
 
-    using ModalRunner = std::function<int(TfrmImport&)>;
-    static void setModalRunner(ModalRunner runner);
-    static int runModal(TfrmImport& w);
 
 private:
     void update();

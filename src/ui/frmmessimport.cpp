@@ -27,12 +27,6 @@ using exporter::MessMatch;
 
 namespace {
 
-TfrmMessImport::ModalRunner& modalRunner()
-{
-    static TfrmMessImport::ModalRunner runner;
-    return runner;
-}
-
 constexpr int kPreviewRows = 200;
 
 // The units offered for numbers without their own; the first is the stored one.
@@ -396,16 +390,6 @@ void TfrmMessImport::update()
                                 : QStringLiteral(" Bei %1 Messungen urteilt das Prüfgerät anders.").arg(abweichend);
     lbErgebnis->setText(text);
     btnImportieren->setEnabled(good > 0);
-}
-
-void TfrmMessImport::setModalRunner(ModalRunner runner)
-{
-    modalRunner() = std::move(runner);
-}
-
-int TfrmMessImport::runModal(TfrmMessImport& w)
-{
-    return modalRunner() ? modalRunner()(w) : w.exec();
 }
 
 int importMesswerte(QWidget* owner, int pruefungId, const QString& pruefungName)

@@ -4,6 +4,8 @@
 // instrument's, the faults by row and column, and the import of the good rows.
 #include "export/messimport.h"
 
+#include "ui/controls/modalrun.h"
+
 #include <QDialog>
 #include <array>
 #include <functional>
@@ -15,7 +17,7 @@ class QPushButton;
 class QTableWidget;
 class TSettings;
 
-class TfrmMessImport : public QDialog {
+class TfrmMessImport : public QDialog, public ModalRun<TfrmMessImport> {
     Q_OBJECT
 public:
     TfrmMessImport(exporter::Sheet sheet, exporter::MessContext context, TSettings& settings, const QString& fileName,
@@ -47,9 +49,6 @@ public:
     // The preview's columns.
     enum Column { ColZeile, ColPruefling, ColDatum, ColSicht, ColWert0, ColFunktion = ColWert0 + kMesswerte, ColBewertung, ColGeraet, ColStatus, ColCount };
 
-    using ModalRunner = std::function<int(TfrmMessImport&)>;
-    static void setModalRunner(ModalRunner runner);
-    static int runModal(TfrmMessImport& w);
 
 private:
     void update();

@@ -7,18 +7,22 @@
 
 #include <QWidget>
 
-void exportTableAs(QWidget* owner, const exporter::Table& table, const QString& baseName, const QString& sheetName)
+QString fileNameOf(QString text)
 {
-    QString base = baseName;
     for (const QChar c : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':'), QLatin1Char('*'), QLatin1Char('?'),
                           QLatin1Char('"'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('|')})
-        base.replace(c, QLatin1Char('_'));
+        text.replace(c, QLatin1Char('_'));
+    return text.trimmed();
+}
+
+void exportTableAs(QWidget* owner, const exporter::Table& table, const QString& baseName, const QString& sheetName)
+{
     IDialogs::FileRequest req;
     req.title = QStringLiteral("Exportieren");
     req.filter = QStringLiteral("CSV-Dateien (*.csv);;Excel-Arbeitsmappen (*.xlsx)");
     req.defaultSuffix = QStringLiteral("csv");
     req.directory = getSpecialFolder(SpecialFolder::PersonalDocuments);
-    req.proposedName = base.trimmed() + QStringLiteral(".csv");
+    req.proposedName = fileNameOf(baseName) + QStringLiteral(".csv");
     req.confirmOverwrite = true;
     const QString path = dialogs().saveFile(owner, req);
     if (path.isEmpty())

@@ -7,5 +7,9 @@
 
 class QWidget;
 
+// A name (an inspection's, an object's) as a proposed file name, never a path: the
+// characters a file system or a path would read otherwise become "_".
+QString fileNameOf(QString text);
+
 // baseName: the proposed file name without ending; sheetName: the workbook's sheet.
 void exportTableAs(QWidget* owner, const exporter::Table& table, const QString& baseName, const QString& sheetName);
