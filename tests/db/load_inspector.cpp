@@ -7,7 +7,7 @@
 //   REFUSED <ms> <first line of the message> | ERROR <text>
 // A refused save is tried again as a user would: another number when it is taken, the same
 // input a moment later when another inspector is saving.
-#include "app/core/dialogs.h"
+#include "app/core/silentdialogs.h"
 #include "app/core/umisc.h"
 #include "common/dm_fixture.h"
 #include "common/test_env.h"
@@ -28,7 +28,7 @@
 namespace {
 
 // Answers every message with its default and keeps the last one.
-class RecordingDialogs : public IDialogs {
+class RecordingDialogs : public SilentDialogs {
 public:
     QString last;
     int message(QObject*, const QString& text, const QString&, Icon, int buttons, int defaultButton) override
@@ -36,12 +36,6 @@ public:
         last = text;
         return (buttons & defaultButton) ? defaultButton : Ok;
     }
-    void beep() override {}
-    void exclamation() override {}
-    QString openFile(QObject*, const FileRequest&) override { return {}; }
-    QString saveFile(QObject*, const FileRequest&) override { return {}; }
-    QString chooseFolder(QObject*, const QString&, const QString&) override { return {}; }
-    bool print(QObject*, PrintRequest&) override { return false; }
 };
 
 void out(const QString& line)

@@ -1,23 +1,10 @@
 #include "app/core/dialogs.h"
 
+#include "app/core/silentdialogs.h"
+
 namespace {
 
-// Answers like a user who always closes the box; used only before the program installs
-// its real dialogs.
-class SilentDialogs : public IDialogs {
-public:
-    int message(QObject*, const QString&, const QString&, Icon, int buttons, int) override
-    {
-        return (buttons & Cancel) ? Cancel : Ok;
-    }
-    void beep() override {}
-    void exclamation() override {}
-    QString openFile(QObject*, const FileRequest&) override { return QString(); }
-    QString saveFile(QObject*, const FileRequest&) override { return QString(); }
-    QString chooseFolder(QObject*, const QString&, const QString&) override { return QString(); }
-    bool print(QObject*, PrintRequest&) override { return false; }
-};
-
+// used only before the program installs its real dialogs
 SilentDialogs g_silent;
 IDialogs* g_current = nullptr;
 

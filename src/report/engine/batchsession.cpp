@@ -1,5 +1,6 @@
 #include "report/engine/batchsession.h"
 
+#include "app/core/silentdialogs.h"
 #include "data/dataset/query.h"
 #include "data/frmdm.h"
 #include "db/fb/connstring.h"
@@ -11,7 +12,7 @@
 namespace report {
 
 // Collects what the data module would show in message boxes; nobody is there to answer.
-class BatchSession::Collecting : public IDialogs {
+class BatchSession::Collecting : public SilentDialogs {
 public:
     QStringList texts;
     int message(QObject*, const QString& text, const QString&, Icon, int buttons, int) override
@@ -19,12 +20,6 @@ public:
         texts << text;
         return (buttons & Ok) ? Ok : Cancel;
     }
-    void beep() override {}
-    void exclamation() override {}
-    QString openFile(QObject*, const FileRequest&) override { return QString(); }
-    QString saveFile(QObject*, const FileRequest&) override { return QString(); }
-    QString chooseFolder(QObject*, const QString&, const QString&) override { return QString(); }
-    bool print(QObject*, PrintRequest&) override { return false; }
     // A server's password is known only from the keyring or ISC_PASSWORD here.
     bool askLogin(QObject*, LoginRequest& req) override
     {
