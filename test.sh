@@ -22,3 +22,7 @@ ASAN_OPTIONS=detect_leaks=1 \
 UBSAN_OPTIONS=print_stacktrace=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":use_tls=0:print_suppressions=0 \
   ctest --test-dir build-asan --output-on-failure -j2 -L core
+# The sheet reader's fuzz targets (CSV, xlsx, ods), about a minute each, where clang is installed.
+if command -v clang++ >/dev/null 2>&1; then
+  tests/fuzz/run.sh 60 "$PWD/build-fuzz"
+fi

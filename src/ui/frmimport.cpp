@@ -177,14 +177,23 @@ int importPrueflinge(QWidget* owner, int objektId, const QString& objektName)
         return 0;
     IDialogs::FileRequest req;
     req.title = QStringLiteral("Prüflinge importieren");
-    req.filter = QStringLiteral("Tabellen (*.csv *.xlsx);;CSV-Dateien (*.csv);;Excel-Arbeitsmappen (*.xlsx)");
+    req.filter = QStringLiteral("Tabellen (*.csv *.xlsx *.ods);;CSV-Dateien (*.csv);;Excel-Arbeitsmappen (*.xlsx);;"
+                                "OpenDocument-Tabellen (*.ods)");
     req.directory = getSpecialFolder(SpecialFolder::PersonalDocuments);
     req.confirmOverwrite = false;
     const QString path = dialogs().openFile(owner, req);
     if (path.isEmpty())
         return 0;
     try {
-        exporter::Sheet sheet = exporter::readSheet(path);
+        exporter::Sheet sheet;
+        {
+            // a large list takes a while: show how far, and let the user stop
+            const auto progress =
+                dialogs().progress(owner, req.title, QStringLiteral("„%1“ wird gelesen...").arg(QFileInfo(path).fileName()));
+            exporter::ReadOptions options;
+            options.progress = [&progress](qint64 done, qint64 total) { return progress->update(done, total); };
+            sheet = exporter::readSheet(path, options);
+        }
         TfrmImport w(std::move(sheet), exporter::importContext(*frmDM, objektId), path, objektName, owner);
         if (TfrmImport::runModal(w) != QDialog::Accepted)
             return 0;
@@ -192,6 +201,8 @@ int importPrueflinge(QWidget* owner, int objektId, const QString& objektName)
         dialogs().message(owner, n == 1 ? QStringLiteral("1 Prüfling wurde importiert.") : QStringLiteral("%1 Prüflinge wurden importiert.").arg(n),
                           QString(), IDialogs::Information);
         return n;
+    } catch (const exporter::ReadCancelled&) {
+        // stopped by the user: nothing read, nothing to say
     } catch (const exporter::ExportError& e) {
         dialogs().message(owner, e.text(), QString(), IDialogs::Error);
     } catch (const std::exception& e) {

@@ -103,6 +103,32 @@ bool ScriptedDialogs::print(QObject*, PrintRequest& req)
     return true;
 }
 
+namespace {
+
+class ScriptedProgress : public IDialogs::Progress {
+public:
+    explicit ScriptedProgress(int cancelAt) : m_cancelAt(cancelAt) {}
+    bool update(qint64 done, qint64 total) override
+    {
+        EXPECT_LE(done, total);
+        return ++m_updates != m_cancelAt;
+    }
+
+private:
+    int m_cancelAt;
+    int m_updates = 0;
+};
+
+} // namespace
+
+std::unique_ptr<IDialogs::Progress> ScriptedDialogs::progress(QObject*, const QString& title, const QString& text)
+{
+    m_shown.push_back({QStringLiteral("progress"), text, title, NoIcon, 0, 0});
+    const int at = m_cancelProgressAt;
+    m_cancelProgressAt = 0;
+    return std::make_unique<ScriptedProgress>(at);
+}
+
 bool ScriptedDialogs::askLogin(QObject*, LoginRequest& req)
 {
     m_shown.push_back({QStringLiteral("login"), req.server, req.user, NoIcon, 0, 0});

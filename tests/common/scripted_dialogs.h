@@ -11,7 +11,7 @@
 class ScriptedDialogs : public IDialogs {
 public:
     struct Shown {
-        QString kind; // "message", "beep", "exclamation", "open", "save", "folder", "print"
+        QString kind; // "message", "beep", "exclamation", "open", "save", "folder", "print", "progress"
         QString text;
         QString caption;
         Icon icon = NoIcon;
@@ -30,6 +30,8 @@ public:
     void answerLogin(const LoginRequest& r) { m_logins.push_back(r); }
     // The next user form is answered with r (role -1: "Abbruch").
     void answerUser(const UserRequest& r) { m_users.push_back(r); }
+    // The next progress is cancelled at its given update (1 = the first); 0: never.
+    void cancelProgressAt(int update) { m_cancelProgressAt = update; }
     // Messages with only an Ok button are answered Ok without queuing (default on).
     void setAutoOk(bool on) { m_autoOk = on; }
 
@@ -51,6 +53,8 @@ public:
     bool askLogin(QObject* parent, LoginRequest& req) override;
     // Recorded as kind "user" with the user name as text (never the password).
     bool askUser(QObject* parent, UserRequest& req) override;
+    // Recorded as kind "progress" with its text and title; answers as cancelProgressAt says.
+    std::unique_ptr<Progress> progress(QObject* parent, const QString& title, const QString& text) override;
 
     FileRequest lastFileRequest;
 
@@ -63,4 +67,5 @@ private:
     std::deque<UserRequest> m_users;
     std::vector<Shown> m_shown;
     bool m_autoOk = true;
+    int m_cancelProgressAt = 0;
 };

@@ -1,7 +1,9 @@
 // "Exportieren" and "Prüflinge importieren..." in the main window's "Datei" menu: the
 // current object's test items written out, a list read in through the preview, and
-// nothing written when the user cancels.
+// nothing written when the user cancels, in the preview or while a large list is read.
 #include "frmmain_fixture.h"
+
+#include "common/zipparts.h"
 
 #include "ui/frmimport.h"
 
@@ -100,6 +102,75 @@ TEST_F(ImportExportTest, ImportThroughThePreviewOrNothingOnCancel)
     EXPECT_EQ(items(11), before + 2);
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("2 Prüflinge wurden importiert."));
     EXPECT_EQ(w->gridPrueflinge->model()->rowCount(), int(before + 2)) << "the list shows them";
+}
+
+TEST_F(ImportExportTest, ReadingALargeListShowsProgressAndAbbrechenStopsIt)
+{
+    storeSelection(1, 11, 110);
+    TfrmMain* w = create();
+    QByteArray big("Bezeichnung;Nummer;Schutzklasse\r\n");
+    constexpr int kItems = 40000; // about 1 MB: read in several pieces
+    for (int i = 0; i < kItems; ++i)
+        big += "Ger\xC3\xA4t " + QByteArray::number(i) + ";" + QByteArray::number(1000 + i) + ";I\r\n";
+    const QString list = writeFile(QStringLiteral("gross.csv"), big);
+    const qint64 before = items(11);
+
+    dialogs.answerPath(list);
+    dialogs.cancelProgressAt(2);
+    TfrmImport::setModalRunner([](TfrmImport&) {
+        ADD_FAILURE() << "no preview after Abbrechen";
+        return int(QDialog::Rejected);
+    });
+    w->PrueflingeImportieren1->trigger();
+    EXPECT_EQ(items(11), before);
+    ASSERT_EQ(dialogs.count(QStringLiteral("progress")), 1);
+    EXPECT_EQ(dialogs.shown().back().text, QStringLiteral("„gross.csv“ wird gelesen..."));
+    EXPECT_EQ(dialogs.shown().back().caption, QStringLiteral("Prüflinge importieren"));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << "a cancel needs no message";
+
+    dialogs.answerPath(list);
+    TfrmImport::setModalRunner([](TfrmImport& d) {
+        EXPECT_EQ(d.plan().rows.size(), size_t(kItems));
+        EXPECT_EQ(d.gridVorschau->rowCount(), 200) << "the preview shows the first rows";
+        return int(QDialog::Accepted);
+    });
+    w->PrueflingeImportieren1->trigger();
+    EXPECT_EQ(items(11), before + kItems);
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("40000 Prüflinge wurden importiert."));
+}
+
+TEST_F(ImportExportTest, OdsIsImportedAndAnOldXlsIsRefusedWithAHint)
+{
+    storeSelection(1, 11, 110);
+    TfrmMain* w = create();
+    auto cell = [](const char* text) {
+        return QByteArray("<table:table-cell office:value-type=\"string\"><text:p>") + text + "</text:p></table:table-cell>";
+    };
+    const QString ods = writeFile(QStringLiteral("liste.ods"),
+                                  zipparts::ods("<table:table-row>" + cell("Bezeichnung") + cell("Nr.") + cell("SK") + "</table:table-row>"
+                                                + "<table:table-row>" + cell("Kopierer") + "<table:table-cell office:value-type=\"float\" "
+                                                  "office:value=\"77\"><text:p>77</text:p></table:table-cell>" + cell("II") + "</table:table-row>"));
+    const qint64 before = items(11);
+    dialogs.answerPath(ods);
+    TfrmImport::setModalRunner([](TfrmImport& d) {
+        EXPECT_TRUE(d.plan().problems.empty());
+        EXPECT_EQ(d.gridVorschau->item(1, 1)->text(), QStringLiteral("77"));
+        return int(QDialog::Accepted);
+    });
+    w->PrueflingeImportieren1->trigger();
+    EXPECT_TRUE(dialogs.lastFileRequest.filter.contains(QStringLiteral("*.ods")));
+    EXPECT_EQ(items(11), before + 1);
+
+    const QString xls = writeFile(QStringLiteral("alt.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(512, '\0'));
+    dialogs.answerPath(xls);
+    TfrmImport::setModalRunner([](TfrmImport&) {
+        ADD_FAILURE() << "no preview of binary garbage";
+        return int(QDialog::Rejected);
+    });
+    w->PrueflingeImportieren1->trigger();
+    EXPECT_TRUE(dialogs.messages().last().endsWith(QStringLiteral("Bitte als .xlsx, .ods oder .csv speichern.")))
+        << dialogs.messages().last().toStdString();
+    EXPECT_EQ(items(11), before + 1);
 }
 
 } // namespace

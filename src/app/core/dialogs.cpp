@@ -4,11 +4,21 @@
 
 namespace {
 
+class NoProgress : public IDialogs::Progress {
+public:
+    bool update(qint64, qint64) override { return true; }
+};
+
 // used only before the program installs its real dialogs
 SilentDialogs g_silent;
 IDialogs* g_current = nullptr;
 
 } // namespace
+
+std::unique_ptr<IDialogs::Progress> IDialogs::progress(QObject*, const QString&, const QString&)
+{
+    return std::make_unique<NoProgress>();
+}
 
 IDialogs& dialogs()
 {

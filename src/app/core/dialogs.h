@@ -3,6 +3,8 @@
 // rules and windows can be run by tests with scripted answers.
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+#include <memory>
 
 class QObject;
 
@@ -54,6 +56,16 @@ public:
         QString password;    // typed; never shown anywhere else
         bool remember = false; // "Kennwort speichern" ticked
     };
+    // The progress of a long task with "Abbrechen", shown once the task takes longer than a
+    // moment and closed when the object goes.
+    class Progress {
+    public:
+        virtual ~Progress() = default;
+        // done of total; false once the user has pressed "Abbrechen".
+        virtual bool update(qint64 done, qint64 total) = 0;
+    };
+    virtual std::unique_ptr<Progress> progress(QObject* parent, const QString& title, const QString& text);
+
     // Asks for the login of a database server; false when cancelled.
     virtual bool askLogin(QObject* parent, LoginRequest& req)
     {

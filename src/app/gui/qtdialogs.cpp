@@ -8,8 +8,10 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -185,6 +187,38 @@ bool QtDialogs::print(QObject* parent, PrintRequest& req)
     req.printerName = printer.printerName();
     req.outputFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     return true;
+}
+
+namespace {
+
+class QtProgress : public IDialogs::Progress {
+public:
+    QtProgress(QWidget* owner, const QString& title, const QString& text) : m_dialog(text, QStringLiteral("Abbrechen"), 0, kSteps, owner)
+    {
+        m_dialog.setWindowTitle(title);
+        // window modal: setValue() then lets the window repaint and "Abbrechen" be pressed
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+    bool update(qint64 done, qint64 total) override
+    {
+        m_dialog.setValue(total > 0 ? int(std::clamp<qint64>(done * kSteps / total, 0, kSteps)) : 0);
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    static constexpr int kSteps = 1000;
+    QProgressDialog m_dialog;
+};
+
+} // namespace
+
+std::unique_ptr<IDialogs::Progress> QtDialogs::progress(QObject* parent, const QString& title, const QString& text)
+{
+    return std::make_unique<QtProgress>(ownerWidget(parent), title, text);
 }
 
 bool QtDialogs::askLogin(QObject* parent, LoginRequest& req)

@@ -16,6 +16,7 @@ public:
     bool print(QObject* parent, PrintRequest& req) override;
     bool askLogin(QObject* parent, LoginRequest& req) override;
     bool askUser(QObject* parent, UserRequest& req) override;
+    std::unique_ptr<Progress> progress(QObject* parent, const QString& title, const QString& text) override;
 
     // Message texts may use "\r\n" or "\r" as line breaks; Qt wants "\n".
     static QString normalizeLineBreaks(const QString& text);
