@@ -53,7 +53,7 @@ QString CsvWriter::cellField(const Cell& cell)
     case Cell::Text:
         return quoted(guardedText(cell.text));
     case Cell::Integer:
-        return QString::number(qint64(std::llround(cell.number)));
+        return QString::number(cell.whole);
     case Cell::Decimal:
         return number(cell.number, std::max(cell.places, 4));
     case Cell::Date:

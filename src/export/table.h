@@ -13,6 +13,7 @@ struct Cell {
     Kind kind = Empty;
     QString text;
     double number = 0;
+    qint64 whole = 0; // Integer: the value itself; a double holds only 15 digits for sure
     int places = 0; // Decimal: the places shown (the value itself is kept whole)
     QDate date;
 
@@ -29,6 +30,7 @@ struct Cell {
     {
         Cell c;
         c.kind = Integer;
+        c.whole = v;
         c.number = double(v);
         return c;
     }

@@ -16,6 +16,8 @@ namespace exporter {
 
 namespace {
 
+constexpr qint64 kExactInDouble = qint64(1) << 53;
+
 // A sheet name may not hold []:*?/\ and has at most 31 characters.
 QString sheetNameOf(QString name)
 {
@@ -121,8 +123,12 @@ void writeWorkbook(const Table& table, const QString& path, const QString& sheet
                 shownWidth = int(cell.text.size());
                 break;
             case Cell::Integer:
-                worksheet_write_number(ws, r, col, cell.number, nullptr);
-                shownWidth = int(QString::number(qint64(cell.number)).size());
+                // a spreadsheet's numbers are doubles: beyond 2^53 the digits go as text, whole
+                if (cell.whole <= kExactInDouble && cell.whole >= -kExactInDouble)
+                    worksheet_write_number(ws, r, col, double(cell.whole), nullptr);
+                else
+                    worksheet_write_string(ws, r, col, QByteArray::number(cell.whole).constData(), nullptr);
+                shownWidth = int(QString::number(cell.whole).size());
                 break;
             case Cell::Decimal:
                 worksheet_write_number(ws, r, col, cell.number, decimalFormat(cell.places));

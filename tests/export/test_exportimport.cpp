@@ -309,6 +309,24 @@ TEST_F(ExportTest, ControlCharactersRefuseTheRowAndNumbersKeepEveryDigit)
     EXPECT_EQ(p2.rows[0].nummer, 9007199254740995);
 }
 
+TEST_F(ExportTest, EighteenDigitNumbersSurviveExportAndImport)
+{
+    exec(QStringLiteral("UPDATE PRUEFLINGE SET NUMMER = 9007199254740993 WHERE ID = 1000"));
+    exec(QStringLiteral("UPDATE PRUEFLINGE SET NUMMER = 999999999999999999 WHERE ID = 1001"));
+    for (const char* name : {"gross.csv", "gross.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString file = testenv::freshPath(QString::fromLatin1(name));
+        writeTable(prueflingeTable(*dm, 10), file, QStringLiteral("Werkstatt"));
+        const Sheet s = readSheet(file);
+        const ImportPlan plan = planImport(s, guessMapping(s), importContext(*dm, 12));
+        QSet<qint64> numbers;
+        for (const ImportRow& r : plan.rows)
+            numbers.insert(r.nummer.value_or(-1));
+        EXPECT_TRUE(numbers.contains(9007199254740993));
+        EXPECT_TRUE(numbers.contains(999999999999999999));
+    }
+}
+
 TEST_F(ExportTest, ExportedWorkbookImportsIntoAnotherObject)
 {
     const QString file = testenv::freshPath(QStringLiteral("umzug.xlsx"));
