@@ -2,6 +2,7 @@
 
 #include "app/core/dialogs.h"
 #include "app/core/umisc.h"
+#include "data/dataset/errors.h"
 #include "data/frmdm.h"
 
 #include <QCheckBox>
@@ -171,6 +172,15 @@ void TfrmImport::update()
     btnImportieren->setEnabled(good > 0);
 }
 
+exporter::Sheet readListWithProgress(QWidget* owner, const QString& title, const QString& path)
+{
+    // a large list takes a while: show how far, and let the user stop
+    const auto progress = dialogs().progress(owner, title, QStringLiteral("„%1“ wird gelesen...").arg(QFileInfo(path).fileName()));
+    exporter::ReadOptions options;
+    options.progress = [&progress](qint64 done, qint64 total) { return progress->update(done, total); };
+    return exporter::readSheet(path, options);
+}
+
 int importPrueflinge(QWidget* owner, int objektId, const QString& objektName)
 {
     if (!frmDM)
@@ -185,16 +195,7 @@ int importPrueflinge(QWidget* owner, int objektId, const QString& objektName)
     if (path.isEmpty())
         return 0;
     try {
-        exporter::Sheet sheet;
-        {
-            // a large list takes a while: show how far, and let the user stop
-            const auto progress =
-                dialogs().progress(owner, req.title, QStringLiteral("„%1“ wird gelesen...").arg(QFileInfo(path).fileName()));
-            exporter::ReadOptions options;
-            options.progress = [&progress](qint64 done, qint64 total) { return progress->update(done, total); };
-            sheet = exporter::readSheet(path, options);
-        }
-        TfrmImport w(std::move(sheet), exporter::importContext(*frmDM, objektId), path, objektName, owner);
+        TfrmImport w(readListWithProgress(owner, req.title, path), exporter::importContext(*frmDM, objektId), path, objektName, owner);
         if (TfrmImport::runModal(w) != QDialog::Accepted)
             return 0;
         const int n = exporter::writeImport(*frmDM, objektId, w.plan().rows);
@@ -206,7 +207,7 @@ int importPrueflinge(QWidget* owner, int objektId, const QString& objektName)
     } catch (const exporter::ExportError& e) {
         dialogs().message(owner, e.text(), QString(), IDialogs::Error);
     } catch (const std::exception& e) {
-        dialogs().message(owner, QStringLiteral("Die Prüflinge wurden nicht importiert; es wurde nichts gespeichert.\n") + QString::fromUtf8(e.what()),
+        dialogs().message(owner, QStringLiteral("Die Prüflinge wurden nicht importiert; es wurde nichts gespeichert.\n") + ds::errorText(e),
                           QString(), IDialogs::Error);
     }
     return 0;

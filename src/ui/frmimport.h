@@ -47,3 +47,7 @@ private:
 // The whole command for the object: file dialog, preview, import in one transaction.
 // Returns the number of test items written (0 when cancelled or refused).
 int importPrueflinge(QWidget* owner, int objektId, const QString& objektName);
+
+// The list at path, read while a progress with "Abbrechen" shows how far once the read takes
+// longer than a moment; exporter::ReadCancelled when the user stops it.
+exporter::Sheet readListWithProgress(QWidget* owner, const QString& title, const QString& path);

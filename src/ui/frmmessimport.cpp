@@ -3,9 +3,10 @@
 #include "app/core/dialogs.h"
 #include "app/core/settings.h"
 #include "app/core/umisc.h"
+#include "data/dataset/errors.h"
 #include "data/frmdm.h"
-#include "db/fb/fbapi.h"
 #include "export/cells.h"
+#include "ui/frmimport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -406,22 +407,21 @@ int importMesswerte(QWidget* owner, int pruefungId, const QString& pruefungName)
     if (path.isEmpty())
         return 0;
     try {
-        exporter::Sheet sheet = exporter::readSheet(path);
-        TfrmMessImport w(std::move(sheet), exporter::messContext(*frmDM, pruefungId), frmDM->Settings(), path, pruefungName, owner);
+        TfrmMessImport w(readListWithProgress(owner, req.title, path), exporter::messContext(*frmDM, pruefungId), frmDM->Settings(), path, pruefungName, owner);
         if (TfrmMessImport::runModal(w) != QDialog::Accepted)
             return 0;
         const int n = exporter::writeMessImport(*frmDM, w.context(), w.plan());
         dialogs().message(owner, n == 1 ? QStringLiteral("1 Messung wurde importiert.") : QStringLiteral("%1 Messungen wurden importiert.").arg(n),
                           QString(), IDialogs::Information);
         return n;
+    } catch (const exporter::ReadCancelled&) {
+        // stopped by the user: nothing read, nothing to say
     } catch (const exporter::ExportError& e) {
         dialogs().message(owner, e.text(), QString(), IDialogs::Error);
-    } catch (const fb::Error& e) {
-        dialogs().message(owner, QStringLiteral("Die Messwerte wurden nicht importiert; es wurde nichts gespeichert.\n") + e.text(), QString(),
-                          IDialogs::Error);
     } catch (const std::exception& e) {
-        dialogs().message(owner, QStringLiteral("Die Messwerte wurden nicht importiert; es wurde nichts gespeichert.\n") + QString::fromUtf8(e.what()),
-                          QString(), IDialogs::Error);
+        // the engine's text after the German sentence for its cause
+        dialogs().message(owner, QStringLiteral("Die Messwerte wurden nicht importiert; es wurde nichts gespeichert.\n") + ds::errorText(e), QString(),
+                          IDialogs::Error);
     }
     return 0;
 }

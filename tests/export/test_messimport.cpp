@@ -289,6 +289,13 @@ TEST_F(MessImportTest, RowsFindTheirItemByNumberCodeOrSerial)
     exec(QStringLiteral("UPDATE PRUEFLINGE SET SERIENNR = 'SN-7' WHERE ID IN (1003, 1004)"));
     const MessPlan twice = plan(QStringLiteral("SN;RPE\nSN-7;0,1\n"), 101, MessMatch::Seriennr);
     EXPECT_EQ(texts(twice), QStringList{QStringLiteral("2|Spalte A (Prüfling)|Die Seriennummer „SN-7“ haben 2 Prüflinge dieses Objekts.")});
+
+    // numbers beyond 2^53 stay apart: read as whole numbers, never through a double
+    exec(QStringLiteral("UPDATE PRUEFLINGE SET NUMMER = 9007199254740993 WHERE ID = 1003"));
+    exec(QStringLiteral("UPDATE PRUEFLINGE SET NUMMER = 9007199254740992 WHERE ID = 1004"));
+    const MessPlan big = plan(QStringLiteral("ID;RPE\n9007199254740993;0,1\n"));
+    ASSERT_EQ(big.rows.size(), 1u);
+    EXPECT_EQ(big.rows[0].item.id, 1003) << texts(big).join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MessImportTest, DatesAndTimesAsInstrumentsWriteThem)

@@ -141,4 +141,39 @@ TEST_F(MessImportWindowTest, AProfileKeepsTheAssignmentByName)
     importMesswerte(w, 101, QStringLiteral("Herbst 2024"));
 }
 
+TEST_F(MessImportWindowTest, AbbrechenWhileReadingAndAnEngineRefusalWriteNothing)
+{
+    storeSelection(1, 10, 101);
+    // the engine itself refuses every new row
+    execSql(path, {QStringLiteral("CREATE TRIGGER LEEREN FOR PRUEFSCHRITTE BEFORE INSERT AS BEGIN NEW.PRUEFDATUM = NULL; END")});
+    TfrmMain* w = create();
+    const QString file = writeFile(QStringLiteral("secutest.csv"), QByteArray("Datum;Uhrzeit;Nr.;Sicht;RPE [Ohm];Ergebnis\n"
+                                                                              "03.09.2024;09:15;21;OK;0,12;OK\n"));
+    const qint64 before = measured(101);
+
+    // stopped while the file is read: no window, no message
+    dialogs.answerPath(file);
+    dialogs.cancelProgressAt(1);
+    TfrmMessImport::setModalRunner([](TfrmMessImport&) {
+        ADD_FAILURE() << "no preview after Abbrechen";
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(importMesswerte(w, 101, QStringLiteral("Herbst 2024")), 0);
+    ASSERT_EQ(dialogs.count(QStringLiteral("progress")), 1);
+    EXPECT_EQ(dialogs.shown().back().text, QStringLiteral("„secutest.csv“ wird gelesen..."));
+    EXPECT_EQ(dialogs.shown().back().caption, QStringLiteral("Messwerte importieren"));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    // the engine refuses the rows: its text comes after the German sentences
+    dialogs.answerPath(file);
+    TfrmMessImport::setModalRunner([](TfrmMessImport&) { return int(QDialog::Accepted); });
+    EXPECT_EQ(importMesswerte(w, 101, QStringLiteral("Herbst 2024")), 0);
+    const QStringList lines = dialogs.messages().last().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3) << dialogs.messages().last().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Die Messwerte wurden nicht importiert; es wurde nichts gespeichert."));
+    EXPECT_EQ(lines[1], QStringLiteral("Das Feld „Prüfdatum“ darf nicht leer sein."));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("PRUEFDATUM"))) << "the engine's own text follows";
+    EXPECT_EQ(measured(101), before);
+}
+
 } // namespace

@@ -173,4 +173,25 @@ TEST_F(ImportExportTest, OdsIsImportedAndAnOldXlsIsRefusedWithAHint)
     EXPECT_EQ(items(11), before + 1);
 }
 
+TEST_F(ImportExportTest, AnEngineRefusalSaysWhyInGermanAndWritesNothing)
+{
+    storeSelection(1, 11, 110);
+    // the engine itself refuses every new row
+    execSql(path, {QStringLiteral("CREATE TRIGGER LEEREN FOR PRUEFLINGE BEFORE INSERT AS BEGIN NEW.PRUEFINTERVAL = NULL; END")});
+    TfrmMain* w = create();
+    const qint64 before = items(11);
+    dialogs.answerPath(writeFile(QStringLiteral("liste.csv"), QByteArray("Bezeichnung;Nummer;Schutzklasse\nBohrer;501;I\nSäge;502;II\n")));
+    TfrmImport::setModalRunner([](TfrmImport& d) {
+        EXPECT_EQ(d.plan().rows.size(), size_t(2));
+        return int(QDialog::Accepted);
+    });
+    w->PrueflingeImportieren1->trigger();
+    const QStringList lines = dialogs.messages().last().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3) << dialogs.messages().last().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Die Prüflinge wurden nicht importiert; es wurde nichts gespeichert."));
+    EXPECT_EQ(lines[1], QStringLiteral("Das Feld „Prüfintervall“ darf nicht leer sein."));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("PRUEFINTERVAL"))) << "the engine's own text follows";
+    EXPECT_EQ(items(11), before);
+}
+
 } // namespace
