@@ -183,6 +183,36 @@ TEST_F(BatchExportTest, EachFailureHasItsMessageAndExitCode)
     }
 }
 
+TEST_F(BatchExportTest, AnUnreachableDatabaseIsToldByItsTrueCauseOnly)
+{
+    const QString missingDb = QDir(testenv::root()).filePath(QStringLiteral("nirgends/OHMVISTA.FDB"));
+    const QString noDb = out(QStringLiteral("text.fdb"));
+    {
+        QFile f(noDb);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    const QString pdf = out(QStringLiteral("y.pdf"));
+    const struct {
+        QString database;
+        QString cause;
+    } cases[] = {
+        {missingDb, QStringLiteral("Die Datei existiert nicht: ") + missingDb},
+        {noDb, QStringLiteral("Die Datei ist keine Firebird-Datenbank oder sie ist beschädigt.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database.toStdString());
+        const Result r = run({QStringLiteral("--export-pdf"), pdf, QStringLiteral("--inspection"), QStringLiteral("3"),
+                              QStringLiteral("--database"), c.database});
+        EXPECT_EQ(r.exitCode, report::ExitDatabase);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Fehler: Die Datenbank „%1“ ist nicht erreichbar.\n%2").arg(c.database, c.cause)))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("bereits von einem Programm"))) << "no other program holds it";
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
+    EXPECT_FALSE(QFileInfo::exists(missingDb)) << "nothing created";
+}
+
 TEST_F(BatchExportTest, OptionsWithEqualsHelpVersionAndUnknownArgumentsNeedNoDisplay)
 {
     auto settingsNow = [] {
