@@ -1,5 +1,10 @@
-// Holds a database file attached until its standard input closes or "quit" arrives.
-// Prints "attached" once it holds the file, or "error: <text>".
+// A second process for the tests.
+//   fb_helper DATABASE: holds the database attached until its standard input closes or
+//     "quit" arrives; prints "attached" once it holds the file, or "error: <text>".
+//   fb_helper --restore BACKUP DATABASE: restores as the program does, printing each line of
+//     the restore's report, so a test can kill it in the middle. The login comes from
+//     ISC_USER and ISC_PASSWORD.
+#include "db/core/onlinebackup.h"
 #include "db/fb/fbapi.h"
 
 #include <QCoreApplication>
@@ -7,9 +12,29 @@
 #include <iostream>
 #include <string>
 
+namespace {
+
+int restore(const QString& backup, const QString& database)
+{
+    fb::ConnectParams login;
+    if (qEnvironmentVariableIsSet("ISC_USER"))
+        login.user = qEnvironmentVariable("ISC_USER");
+    login.password = qEnvironmentVariable("ISC_PASSWORD");
+    const onlinebackup::Result r = onlinebackup::restoreBackup(backup, database, QString(), login, nullptr, [](const QString& line) {
+        std::printf("%s\n", line.trimmed().toLocal8Bit().constData());
+        std::fflush(stdout);
+    });
+    std::printf("%s\n", r.ok ? "restored" : ("error: " + r.message).toLocal8Bit().constData());
+    return r.ok ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--restore")
+        return restore(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc < 2)
         return 2;
     fb::Connection conn;

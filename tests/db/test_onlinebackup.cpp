@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +87,23 @@ protected:
         open.setParams(login);
         open.setDatabaseName(name);
         open.open();
+    }
+
+    // A table VIELE of that many rows (up to about 190,000).
+    void fillLargeTable(int rows)
+    {
+        fb::Transaction tra(&open);
+        tra.start();
+        fb::Statement st(&open, &tra);
+        st.prepare(QStringLiteral("CREATE TABLE VIELE (ID INTEGER NOT NULL PRIMARY KEY, TEXT VARCHAR(20))"));
+        st.execute();
+        tra.commit();
+        tra.start();
+        fb::Statement fill(&open, &tra);
+        fill.prepare(QStringLiteral("INSERT INTO VIELE SELECT ROW_NUMBER() OVER (), 'Zeile' FROM RDB$TYPES A, RDB$TYPES B, "
+                                    "(SELECT 1 AS X FROM RDB$TYPES ROWS 3) C ROWS %1").arg(rows));
+        fill.execute();
+        tra.commit();
     }
 
     fb::ConnectParams login;
@@ -183,19 +203,7 @@ TEST_P(OnlineBackup, AFailedBackupLeavesNothingNewUnderItsName)
 
 TEST_P(OnlineBackup, TablesOfMoreThanTenThousandRowsRestoreWhole)
 {
-    {
-        fb::Transaction tra(&open);
-        tra.start();
-        fb::Statement st(&open, &tra);
-        st.prepare(QStringLiteral("CREATE TABLE VIELE (ID INTEGER NOT NULL PRIMARY KEY, TEXT VARCHAR(20))"));
-        st.execute();
-        tra.commit();
-        tra.start();
-        fb::Statement fill(&open, &tra);
-        fill.prepare(QStringLiteral("INSERT INTO VIELE SELECT ROW_NUMBER() OVER (), 'Zeile' FROM RDB$TYPES A, RDB$TYPES B ROWS 25001"));
-        fill.execute();
-        tra.commit();
-    }
+    fillLargeTable(25001);
     const QString file = testenv::freshPath(QStringLiteral("gross.fbk"));
     ASSERT_TRUE(onlinebackup::createBackup(name, login, file).ok);
     onlinebackup::Restored restored;
@@ -240,6 +248,67 @@ TEST_P(OnlineBackup, AFailedRestoreLeavesNothingUnderTheTargetName)
     QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     after.removeAll(QFileInfo(cut).fileName());
     EXPECT_EQ(after, before);
+}
+
+TEST_P(OnlineBackup, AKilledRestoreIsGoneAfterTheNextOne)
+{
+    fillLargeTable(150000);
+    const QString file = testenv::freshPath(QStringLiteral("gross.fbk"));
+    ASSERT_TRUE(onlinebackup::createBackup(name, login, file).ok);
+    const QString folder = QFileInfo(targetPath).absolutePath();
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    // the program is killed while the rows of the large table arrive
+    QProcess restoring;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), login.user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), login.password);
+    restoring.setProcessEnvironment(env);
+    restoring.start(qEnvironmentVariable("OHMVISTA_TEST_HELPER"), {QStringLiteral("--restore"), file, target});
+    ASSERT_TRUE(restoring.waitForStarted());
+    bool inTheMiddle = false;
+    while (!inTheMiddle && restoring.waitForReadyRead(60000))
+        while (restoring.canReadLine()) {
+            const QByteArray l = restoring.readLine();
+            ASSERT_FALSE(l.startsWith("restored") || l.startsWith("error")) << l.toStdString();
+            inTheMiddle = inTheMiddle || l.contains("records restored");
+        }
+    ASSERT_TRUE(inTheMiddle);
+    if (!GetParam().server) {
+        EXPECT_FALSE(QFileInfo::exists(targetPath)) << "a file is built under another name";
+    }
+    restoring.kill();
+    restoring.waitForFinished();
+    if (GetParam().server) {
+        // the server notices the lost client in its own time; until then its restore holds the database
+        for (int i = 0; i < 300; ++i) {
+            try {
+                fb::Connection c;
+                c.setParams(login);
+                c.setDatabaseName(target);
+                c.open();
+                break;
+            } catch (const fb::Error&) {
+                QThread::msleep(100);
+            }
+        }
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(targetPath));
+    }
+
+    // the next restore removes what the killed one left, and the name is free again
+    const QString elsewhere = testenv::freshPath(QStringLiteral("anders.fdb"));
+    const onlinebackup::Result r = onlinebackup::restoreBackup(file, GetParam().server ? TestServer::shared().name(elsewhere) : elsewhere,
+                                                               name, login, nullptr);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(targetPath));
+    QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    after.removeAll(QFileInfo(file).fileName());
+    after.removeAll(QFileInfo(elsewhere).fileName());
+    EXPECT_EQ(after, before);
+    const onlinebackup::Result again = onlinebackup::restoreBackup(file, target, name, login, nullptr);
+    ASSERT_TRUE(again.ok) << again.message.toStdString();
+    EXPECT_EQ(rowCounts(target, login).value(QStringLiteral("VIELE")), 150000);
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineAndServer, OnlineBackup, ::testing::Values(Where{"embedded", false}, Where{"server", true}),

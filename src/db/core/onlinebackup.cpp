@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <firebird/Interface.h>
 
 namespace onlinebackup {
@@ -69,14 +70,30 @@ bool attachable(const QString& databaseName, const fb::ConnectParams& login)
     }
 }
 
-// Removes what a failed restore built; a server's database is dropped.
-void discard(const QString& databaseName, const fb::ConnectParams& login)
+// Whether another copy of the program is restoring into this file right now (a server
+// refuses to drop a database in use by itself).
+bool restoreRunning(const QString& databaseName, const fb::ConnectParams& login)
+{
+    if (fb::parseDatabaseName(databaseName).remote || !QFileInfo::exists(databaseName))
+        return false;
+    try {
+        fb::Connection conn;
+        conn.setParams(login);
+        conn.setDatabaseName(databaseName);
+        conn.open();
+        return false;
+    } catch (const fb::Error& e) {
+        return fb::diagnose(e).cause == fb::Cause::InUse;
+    }
+}
+
+// Removes what a failed restore built; a server's database is dropped. True when nothing of
+// it is left.
+bool discard(const QString& databaseName, const fb::ConnectParams& login)
 {
     const fb::DatabaseName n = fb::parseDatabaseName(databaseName);
-    if (!n.remote) {
-        QFile::remove(n.attachName());
-        return;
-    }
+    if (!n.remote)
+        return QFile::remove(n.attachName()) || !QFileInfo::exists(n.attachName());
     auto drop = [&] {
         fb::Connection conn;
         conn.setParams(login);
@@ -86,17 +103,75 @@ void discard(const QString& databaseName, const fb::ConnectParams& login)
     };
     try {
         drop();
+        return true;
     } catch (const fb::Error& e) {
+        if (fb::diagnose(e).cause == fb::Cause::FileMissing)
+            return true;
         // a restore that fails part-way leaves its database shut down
         if (!e.hasCode(isc_shutdown))
-            return;
+            return false;
         try {
             fb::bringOnline(databaseName, login);
             drop();
+            return true;
         } catch (const fb::Error&) {
             // the server keeps it; nothing more can be done from here
+            return false;
         }
     }
+}
+
+// Restores that were started and have not ended, noted on this computer while they run: what
+// a killed one left is removed by the next restore. A file is built under a hidden name; a
+// server's database cannot be renamed from here, so it is built under its own name and,
+// when its restore was killed, stays there half built (shut down for maintenance) until then.
+class UnfinishedRestores {
+public:
+    static QStringList all()
+    {
+        QFile f(path());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static void note(const QString& databaseName)
+    {
+        QStringList names = all();
+        if (!names.contains(databaseName))
+            store(names << databaseName);
+    }
+    static void ended(const QString& databaseName)
+    {
+        QStringList names = all();
+        if (names.removeAll(databaseName) > 0)
+            store(names);
+    }
+
+private:
+    static QString path()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/ohmvista/unfinished-restores");
+    }
+    static void store(const QStringList& names)
+    {
+        if (names.isEmpty()) {
+            QFile::remove(path());
+            return;
+        }
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        SafeFile f(path());
+        if (f.open()) {
+            f.write(names.join(QLatin1Char('\n')).toUtf8() + '\n');
+            f.commit();
+        }
+    }
+};
+
+// The restore's report says when it has created the database: only then is there anything
+// of its own to remove (a name that was taken is never dropped).
+bool createdBy(const QString& reportLine)
+{
+    return reportLine.trimmed().startsWith(QLatin1String("gbak:created database"));
 }
 
 Result checkCounts(const QString& databaseName, const QString& shownName, const fb::ConnectParams& login, const Restored& restored)
@@ -157,6 +232,10 @@ Result restoreBackup(const QString& file, const QString& newDatabaseName, const 
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return {false, failed + in.errorString()};
+    // what killed restores left behind
+    for (const QString& left : UnfinishedRestores::all())
+        if (!restoreRunning(left, login) && discard(left, login))
+            UnfinishedRestores::ended(left);
 
     // A file is built under a hidden name beside the target and takes the target's name only
     // when it is complete and checked: a restore that fails or is killed leaves nothing
@@ -168,25 +247,36 @@ Result restoreBackup(const QString& file, const QString& newDatabaseName, const 
         QFile::remove(building); // left by a restore that was killed
     }
     ReportReader report;
+    bool created = false;
     try {
         fb::restoreDatabase(in, building, login, [&](const QString& l) {
+            if (!created && createdBy(l)) {
+                created = true;
+                UnfinishedRestores::note(building);
+            }
             report.add(l);
             if (line)
                 line(l);
         });
     } catch (const fb::Error& e) {
-        discard(building, login);
+        // a server's name that was taken before is never dropped; the hidden file is ours
+        if (created || !n.remote)
+            discard(building, login);
+        UnfinishedRestores::ended(building);
         return {false, failed + fb::userText(e)};
     }
     const Result check = checkCounts(building, target, login, report.result());
     if (!check.ok) {
         discard(building, login);
+        UnfinishedRestores::ended(building);
         return check;
     }
     if (!n.remote && !QFile::rename(building, n.attachName())) {
         QFile::remove(building);
+        UnfinishedRestores::ended(building);
         return {false, failed + QStringLiteral("Die neue Datei kann nicht unter ihrem Namen abgelegt werden.")};
     }
+    UnfinishedRestores::ended(building);
     if (restored)
         *restored = report.result();
     return {true, QString()};
