@@ -4,17 +4,14 @@
 #include "app/core/umisc.h"
 #include "data/dataset/errors.h"
 #include "data/frmdm.h"
+#include "export/cells.h"
+#include "ui/controls/columnassignment.h"
 
 #include <QCheckBox>
 #include <QLocale>
 #include <QWidget>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -28,8 +25,8 @@ namespace {
 
 QString shown(const QVariant& v)
 {
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        return exporter::cellText(v);
     if (v.typeId() == QMetaType::Double)
         return QLocale().toString(v.toDouble(), 'g', 15);
     if (v.typeId() == QMetaType::LongLong)
@@ -56,49 +53,27 @@ TfrmImport::TfrmImport(exporter::Sheet sheet, exporter::ImportContext context, c
         columns = std::max(columns, int(row.size()));
 
     auto* layout = new QVBoxLayout(this);
-    lbDatei = new QLabel(this);
-    lbDatei->setObjectName(QStringLiteral("lbDatei"));
-    lbDatei->setWordWrap(true);
-    lbDatei->setText(QStringLiteral("Datei: %1%2\nZiel: Objekt „%3“")
-                         .arg(QFileInfo(fileName).fileName(),
-                              m_sheet.encoding.isEmpty() ? QString() : QStringLiteral(" (gelesen als %1)").arg(m_sheet.encoding), objektName));
+    lbDatei = newImportFileLabel(this, fileName, m_sheet, QStringLiteral("Objekt „%1“").arg(objektName));
     layout->addWidget(lbDatei);
 
     const exporter::ImportMapping guessed = exporter::guessMapping(m_sheet);
-    auto* assign = new QGroupBox(QStringLiteral("Spaltenzuordnung"), this);
-    auto* form = new QGridLayout(assign);
-    const QStringList headings = [&] {
-        QStringList h;
-        for (int c = 0; c < columns; ++c) {
-            const QVariant v = !m_sheet.rows.empty() && c < int(m_sheet.rows.front().size()) ? m_sheet.rows.front()[size_t(c)] : QVariant();
-            h << QStringLiteral("Spalte %1").arg(exporter::columnName(c)) + (guessed.headerRows > 0 && v.isValid() ? QStringLiteral(": ") + shown(v) : QString());
-        }
-        return h;
-    }();
+    QStringList captions;
+    for (int f = 0; f < exporter::kImportFields; ++f)
+        captions << exporter::importFieldCaption(ImportField(f));
+    auto* assign = new TColumnAssignment(m_sheet, captions, guessed.headerRows > 0, (exporter::kImportFields + 1) / 2, 2, this);
     for (int f = 0; f < exporter::kImportFields; ++f) {
-        auto* cb = new QComboBox(assign);
-        cb->setObjectName(QStringLiteral("cbSpalte%1").arg(f));
-        cb->addItem(QStringLiteral("(nicht in der Datei)"), -1);
-        for (int c = 0; c < columns; ++c)
-            cb->addItem(headings[c], c);
-        cb->setCurrentIndex(guessed.column[size_t(f)] + 1);
-        auto* label = new QLabel(exporter::importFieldCaption(ImportField(f)), assign);
-        label->setBuddy(cb);
-        form->addWidget(label, f / 2, (f % 2) * 2);
-        form->addWidget(cb, f / 2, (f % 2) * 2 + 1);
-        cbSpalte[size_t(f)] = cb;
-        connect(cb, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfrmImport::update);
+        cbSpalte[size_t(f)] = assign->box(f);
+        assign->setColumn(f, guessed.column[size_t(f)]);
     }
-    form->setColumnStretch(1, 1);
-    form->setColumnStretch(3, 1);
+    connect(assign, &TColumnAssignment::changed, this, &TfrmImport::update);
     chkUeberschrift = new QCheckBox(QStringLiteral("Erste Zeile enthält Überschriften"), assign);
     chkUeberschrift->setObjectName(QStringLiteral("chkUeberschrift"));
     chkUeberschrift->setChecked(guessed.headerRows > 0);
     chkNummern = new QCheckBox(QStringLiteral("Fehlende Nummern fortlaufend vergeben"), assign);
     chkNummern->setObjectName(QStringLiteral("chkNummern"));
     chkNummern->setChecked(m_context.autoNumber);
-    form->addWidget(chkUeberschrift, 4, 0, 1, 2);
-    form->addWidget(chkNummern, 4, 2, 1, 2);
+    assign->grid()->addWidget(chkUeberschrift, assign->nextRow(), 0, 1, 2);
+    assign->grid()->addWidget(chkNummern, assign->nextRow(), 2, 1, 2);
     connect(chkUeberschrift, &QCheckBox::toggled, this, &TfrmImport::update);
     connect(chkNummern, &QCheckBox::toggled, this, &TfrmImport::update);
     layout->addWidget(assign);
@@ -117,29 +92,14 @@ TfrmImport::TfrmImport(exporter::Sheet sheet, exporter::ImportContext context, c
         for (int c = 0; c < int(row.size()); ++c)
             gridVorschau->setItem(r, c, new QTableWidgetItem(shown(row[size_t(c)])));
     }
-    gridFehler = new QTableWidget(0, 3, split);
-    gridFehler->setObjectName(QStringLiteral("gridFehler"));
-    gridFehler->setHorizontalHeaderLabels({QStringLiteral("Zeile"), QStringLiteral("Spalte"), QStringLiteral("Fehler")});
-    gridFehler->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridFehler->verticalHeader()->hide();
-    gridFehler->horizontalHeader()->setStretchLastSection(true);
-    gridFehler->setColumnWidth(0, 50);
-    gridFehler->setColumnWidth(1, 190);
+    gridFehler = newFaultTable(split, 190);
     layout->addWidget(split, 1);
 
     lbErgebnis = new QLabel(this);
     lbErgebnis->setObjectName(QStringLiteral("lbErgebnis"));
     lbErgebnis->setWordWrap(true);
     layout->addWidget(lbErgebnis);
-
-    auto* buttons = new QDialogButtonBox(this);
-    btnImportieren = buttons->addButton(QStringLiteral("&Importieren"), QDialogButtonBox::AcceptRole);
-    btnImportieren->setObjectName(QStringLiteral("btnImportieren"));
-    btnAbbrechen = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(newImportButtons(this, &btnImportieren, &btnAbbrechen));
     update();
 }
 
@@ -156,19 +116,13 @@ void TfrmImport::update()
 {
     m_context.autoNumber = chkNummern->isChecked();
     m_plan = exporter::planImport(m_sheet, mapping(), m_context);
-    gridFehler->setRowCount(int(m_plan.problems.size()));
-    for (int i = 0; i < int(m_plan.problems.size()); ++i) {
-        const exporter::ImportProblem& p = m_plan.problems[size_t(i)];
-        gridFehler->setItem(i, 0, new QTableWidgetItem(QString::number(p.fileRow)));
-        gridFehler->setItem(i, 1, new QTableWidgetItem(p.column));
-        gridFehler->setItem(i, 2, new QTableWidgetItem(p.text));
-    }
-    const int good = int(m_plan.rows.size()), bad = int(m_plan.badRows.size());
-    QString text = good == 1 ? QStringLiteral("1 Prüfling wird importiert.") : QStringLiteral("%1 Prüflinge werden importiert.").arg(good);
-    if (bad > 0)
-        text += bad == 1 ? QStringLiteral(" 1 Zeile hat Fehler und wird nicht importiert.")
-                         : QStringLiteral(" %1 Zeilen haben Fehler und werden nicht importiert.").arg(bad);
-    lbErgebnis->setText(text);
+    std::vector<FaultLine> faults;
+    for (const exporter::ImportProblem& p : m_plan.problems)
+        faults.push_back({p.fileRow, p.column, p.text});
+    showFaults(gridFehler, faults);
+    const int good = int(m_plan.rows.size());
+    lbErgebnis->setText(importResultText(good, QStringLiteral("1 Prüfling wird importiert."), QStringLiteral("%1 Prüflinge werden importiert."),
+                                         int(m_plan.badRows.size())));
     btnImportieren->setEnabled(good > 0);
 }
 

@@ -6,14 +6,12 @@
 #include "data/dataset/errors.h"
 #include "data/frmdm.h"
 #include "export/cells.h"
+#include "ui/controls/columnassignment.h"
 #include "ui/frmimport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -72,17 +70,8 @@ TfrmMessImport::TfrmMessImport(exporter::Sheet sheet, exporter::MessContext cont
     setSizeGripEnabled(true);
     resize(1100, 720);
 
-    int columns = 0;
-    for (const auto& row : m_sheet.rows)
-        columns = std::max(columns, int(row.size()));
-
     auto* layout = new QVBoxLayout(this);
-    lbDatei = new QLabel(this);
-    lbDatei->setObjectName(QStringLiteral("lbDatei"));
-    lbDatei->setWordWrap(true);
-    lbDatei->setText(QStringLiteral("Datei: %1%2\nZiel: Prüfung „%3“")
-                         .arg(QFileInfo(fileName).fileName(),
-                              m_sheet.encoding.isEmpty() ? QString() : QStringLiteral(" (gelesen als %1)").arg(m_sheet.encoding), pruefungName));
+    lbDatei = newImportFileLabel(this, fileName, m_sheet, QStringLiteral("Prüfung „%1“").arg(pruefungName));
     layout->addWidget(lbDatei);
 
     // profiles: one assignment per instrument, by name
@@ -106,57 +95,43 @@ TfrmMessImport::TfrmMessImport(exporter::Sheet sheet, exporter::MessContext cont
     layout->addLayout(profile);
 
     const exporter::MessGuess guessed = exporter::guessMessMapping(m_sheet);
-    auto* assign = new QGroupBox(QStringLiteral("Spaltenzuordnung"), this);
-    auto* grid = new QGridLayout(assign);
-    const QStringList headings = [&] {
-        QStringList h;
-        for (int c = 0; c < columns; ++c) {
-            const QVariant v = !m_sheet.rows.empty() && c < int(m_sheet.rows.front().size()) ? m_sheet.rows.front()[size_t(c)] : QVariant();
-            const QString t = exporter::cellText(v);
-            h << QStringLiteral("Spalte %1").arg(exporter::columnName(c)) + (!t.isEmpty() ? QStringLiteral(": ") + exporter::visible(t) : QString());
-        }
-        return h;
-    }();
+    QStringList captions;
+    for (int f = 0; f < exporter::kMessFields; ++f)
+        captions << exporter::messFieldCaption(MessField(f));
+    m_assign = new TColumnAssignment(m_sheet, captions, true, 7, 3, this);
+    QGridLayout* grid = m_assign->grid();
     for (int f = 0; f < exporter::kMessFields; ++f) {
-        auto* cb = new QComboBox(assign);
-        cb->setObjectName(QStringLiteral("cbSpalte%1").arg(f));
-        cb->addItem(QStringLiteral("(nicht in der Datei)"), -1);
-        for (int c = 0; c < columns; ++c)
-            cb->addItem(headings[c], c);
-        auto* label = new QLabel(exporter::messFieldCaption(MessField(f)), assign);
-        label->setBuddy(cb);
-        const int row = f % 7, col = (f / 7) * 3;
-        grid->addWidget(label, row, col);
-        grid->addWidget(cb, row, col + 1);
-        cbSpalte[size_t(f)] = cb;
+        cbSpalte[size_t(f)] = m_assign->box(f);
         const int v = f - int(MessField::Schutzleiter);
         if (v >= 0 && v < kMesswerte) {
-            auto* unit = new QComboBox(assign);
+            auto* unit = new QComboBox(m_assign);
             unit->setObjectName(QStringLiteral("cbEinheit%1").arg(v));
             const QStringList choices = unitChoices(Messwert(v));
             for (int i = 0; i < choices.size(); ++i)
                 unit->addItem(choices[i], i == 0 ? QString() : choices[i]);
             unit->setToolTip(QStringLiteral("Einheit der Zahlen ohne eigene Einheit"));
-            grid->addWidget(unit, row, col + 2);
+            grid->addWidget(unit, m_assign->gridRow(f), m_assign->gridColumn(f) + 2);
             cbEinheit[size_t(v)] = unit;
             connect(unit, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfrmMessImport::update);
+            // Tab goes from a value's column to its unit, then to the next field
+            setTabOrder(m_assign->box(f), unit);
+            if (f + 1 < exporter::kMessFields)
+                setTabOrder(unit, m_assign->box(f + 1));
         }
-        connect(cb, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfrmMessImport::update);
     }
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(4, 1);
+    connect(m_assign, &TColumnAssignment::changed, this, &TfrmMessImport::update);
     auto* options = new QHBoxLayout;
-    auto* lbZuordnung = new QLabel(QStringLiteral("Prüfling &finden über"), assign);
-    cbZuordnung = new QComboBox(assign);
+    auto* lbZuordnung = new QLabel(QStringLiteral("Prüfling &finden über"), m_assign);
+    cbZuordnung = new QComboBox(m_assign);
     cbZuordnung->setObjectName(QStringLiteral("cbZuordnung"));
     for (MessMatch m : {MessMatch::Nummer, MessMatch::Code, MessMatch::Seriennr})
         cbZuordnung->addItem(exporter::messMatchCaption(m), int(m));
     lbZuordnung->setBuddy(cbZuordnung);
-    chkUeberschrift = new QCheckBox(QStringLiteral("Erste Zeile enthält Überschriften"), assign);
+    chkUeberschrift = new QCheckBox(QStringLiteral("Erste Zeile enthält Überschriften"), m_assign);
     chkUeberschrift->setObjectName(QStringLiteral("chkUeberschrift"));
-    chkAnlegen = new QCheckBox(QStringLiteral("Unbekannte Prüflinge anlegen"), assign);
+    chkAnlegen = new QCheckBox(QStringLiteral("Unbekannte Prüflinge anlegen"), m_assign);
     chkAnlegen->setObjectName(QStringLiteral("chkAnlegen"));
-    chkErsetzen = new QCheckBox(QStringLiteral("Vorhandene Messungen ersetzen"), assign);
+    chkErsetzen = new QCheckBox(QStringLiteral("Vorhandene Messungen ersetzen"), m_assign);
     chkErsetzen->setObjectName(QStringLiteral("chkErsetzen"));
     options->addWidget(lbZuordnung);
     options->addWidget(cbZuordnung);
@@ -165,17 +140,17 @@ TfrmMessImport::TfrmMessImport(exporter::Sheet sheet, exporter::MessContext cont
     options->addWidget(chkAnlegen);
     options->addWidget(chkErsetzen);
     options->addStretch(1);
-    grid->addLayout(options, 7, 0, 1, 6);
-    lbNichtZugeordnet = new QLabel(assign);
+    grid->addLayout(options, m_assign->nextRow(), 0, 1, 6);
+    lbNichtZugeordnet = new QLabel(m_assign);
     lbNichtZugeordnet->setObjectName(QStringLiteral("lbNichtZugeordnet"));
     lbNichtZugeordnet->setWordWrap(true);
     lbNichtZugeordnet->setVisible(!guessed.unassigned.isEmpty());
     lbNichtZugeordnet->setText(QStringLiteral("Nicht zugeordnet: ") + guessed.unassigned.join(QStringLiteral("; ")));
-    grid->addWidget(lbNichtZugeordnet, 8, 0, 1, 6);
+    grid->addWidget(lbNichtZugeordnet, m_assign->nextRow() + 1, 0, 1, 6);
     connect(cbZuordnung, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfrmMessImport::update);
     for (QCheckBox* c : {chkUeberschrift, chkAnlegen, chkErsetzen})
         connect(c, &QCheckBox::toggled, this, &TfrmMessImport::update);
-    layout->addWidget(assign);
+    layout->addWidget(m_assign);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     gridVorschau = new QTableWidget(0, ColCount, split);
@@ -189,14 +164,7 @@ TfrmMessImport::TfrmMessImport(exporter::Sheet sheet, exporter::MessContext cont
     previewHeadings << QStringLiteral("Funktionsprüfung") << QStringLiteral("Bewertung") << QStringLiteral("Prüfgerät") << QStringLiteral("Hinweis");
     gridVorschau->setHorizontalHeaderLabels(previewHeadings);
     gridVorschau->horizontalHeader()->setStretchLastSection(true);
-    gridFehler = new QTableWidget(0, 3, split);
-    gridFehler->setObjectName(QStringLiteral("gridFehler"));
-    gridFehler->setHorizontalHeaderLabels({QStringLiteral("Zeile"), QStringLiteral("Spalte"), QStringLiteral("Fehler")});
-    gridFehler->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridFehler->verticalHeader()->hide();
-    gridFehler->horizontalHeader()->setStretchLastSection(true);
-    gridFehler->setColumnWidth(0, 50);
-    gridFehler->setColumnWidth(1, 230);
+    gridFehler = newFaultTable(split, 230);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
@@ -206,14 +174,7 @@ TfrmMessImport::TfrmMessImport(exporter::Sheet sheet, exporter::MessContext cont
     lbErgebnis->setWordWrap(true);
     layout->addWidget(lbErgebnis);
 
-    auto* buttons = new QDialogButtonBox(this);
-    btnImportieren = buttons->addButton(QStringLiteral("&Importieren"), QDialogButtonBox::AcceptRole);
-    btnImportieren->setObjectName(QStringLiteral("btnImportieren"));
-    btnAbbrechen = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(newImportButtons(this, &btnImportieren, &btnAbbrechen));
 
     connect(cbProfil, qOverload<int>(&QComboBox::activated), this, &TfrmMessImport::profilGewaehlt);
     connect(btnProfilSichern, &QPushButton::clicked, this, &TfrmMessImport::profilSichern);
@@ -237,10 +198,8 @@ exporter::MessMapping TfrmMessImport::mapping() const
 void TfrmMessImport::setMapping(const exporter::MessMapping& m)
 {
     m_filling = true;
-    for (int f = 0; f < exporter::kMessFields; ++f) {
-        const int i = cbSpalte[size_t(f)]->findData(m.column[size_t(f)]);
-        cbSpalte[size_t(f)]->setCurrentIndex(std::max(0, i));
-    }
+    for (int f = 0; f < exporter::kMessFields; ++f)
+        m_assign->setColumn(f, m.column[size_t(f)]);
     for (int v = 0; v < kMesswerte; ++v) {
         QComboBox* cb = cbEinheit[size_t(v)];
         // the stored unit in another spelling is the stored unit
@@ -367,22 +326,14 @@ void TfrmMessImport::update()
         }
     }
 
-    std::vector<const exporter::MessProblem*> faults;
+    std::vector<FaultLine> faults;
     for (const exporter::MessProblem& p : m_plan.problems)
-        faults.push_back(&p);
-    gridFehler->setRowCount(int(faults.size()));
-    for (int i = 0; i < int(faults.size()); ++i) {
-        const exporter::MessProblem& p = *faults[size_t(i)];
-        gridFehler->setItem(i, 0, new QTableWidgetItem(QString::number(p.fileRow)));
-        gridFehler->setItem(i, 1, new QTableWidgetItem(p.column));
-        gridFehler->setItem(i, 2, new QTableWidgetItem(p.fault ? p.text : QStringLiteral("Hinweis: ") + p.text));
-    }
+        faults.push_back({p.fileRow, p.column, p.fault ? p.text : QStringLiteral("Hinweis: ") + p.text});
+    showFaults(gridFehler, faults);
 
-    const int good = m_plan.toWrite(), bad = m_plan.faultyRows();
-    QString text = good == 1 ? QStringLiteral("1 Messung wird importiert.") : QStringLiteral("%1 Messungen werden importiert.").arg(good);
-    if (bad > 0)
-        text += bad == 1 ? QStringLiteral(" 1 Zeile hat Fehler und wird nicht importiert.")
-                         : QStringLiteral(" %1 Zeilen haben Fehler und werden nicht importiert.").arg(bad);
+    const int good = m_plan.toWrite();
+    QString text = importResultText(good, QStringLiteral("1 Messung wird importiert."), QStringLiteral("%1 Messungen werden importiert."),
+                                    m_plan.faultyRows());
     int abweichend = 0;
     for (const exporter::MessRow& r : m_plan.rows)
         abweichend += r.status == exporter::MessStatus::Ok && r.abweichung();

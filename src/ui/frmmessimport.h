@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class TColumnAssignment;
 class TSettings;
 
 class TfrmMessImport : public QDialog, public ModalRun<TfrmMessImport> {
@@ -57,6 +58,7 @@ private:
     void profilLoeschen();
     void fillProfile(const QString& current);
 
+    TColumnAssignment* m_assign = nullptr;
     exporter::Sheet m_sheet;
     exporter::MessContext m_context;
     exporter::MessPlan m_plan;
