@@ -12,6 +12,9 @@
 namespace benchdata {
 
 constexpr int kItems = 10000;
+// With the growth objects: entry 4 of the object list, "Zweite Halle", with 10,000 items
+// from this ID on and one inspection (ID 2) that has measured every second of them.
+constexpr int kZweiteHalleFirst = kItems + 11 + 101000;
 
 inline void fill(const QString& path, bool growthObjects = false)
 {
@@ -36,19 +39,30 @@ inline void fill(const QString& path, bool growthObjects = false)
         item.execute();
     }
     if (growthObjects) {
-        // entries 2 and 3 of the object list: "Riesiges Objekt", "Tausender Objekt"
+        // entries 2 to 4 of the object list: "Riesiges Objekt", "Tausender Objekt", "Zweite Halle"
         db.run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (3, 'Riesiges Objekt', 1)"));
         db.run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (4, 'Tausender Objekt', 1)"));
+        db.run(QStringLiteral("INSERT INTO OBJEKTE (ID, NAME, KUNDEN_ID) VALUES (5, 'Zweite Halle', 1)"));
+        db.run(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, PRUEFGERAET, OBJEKTE_ID) "
+                              "VALUES (2, 'Prüfung 2025', '2025-03-01', '2026-03-01', 'Meier', 'S', 'G', 5)"));
         const int first = kItems + 11;
-        for (int i = first; i < first + 101000; ++i) {
+        for (int i = first; i < kZweiteHalleFirst + kItems; ++i) {
             item.setParam(0, i);
             item.setParam(1, QStringLiteral("Gerät %1").arg((i * 7919) % 100003, 6, 10, QLatin1Char('0')));
             item.setParam(2, fb::Decimal(i, 0));
             item.setParam(3, QStringLiteral("SN-%1").arg(i * 37));
             item.setParam(4, QString::fromLatin1(classes[i % 3]));
             item.setParam(5, QStringLiteral("Raum %1").arg(i % 97));
-            item.setParam(6, i < first + 100000 ? 3 : 4);
+            item.setParam(6, i < first + 100000 ? 3 : i < kZweiteHalleFirst ? 4 : 5);
             item.execute();
+        }
+        fb::Statement half(&db.conn, &db.tra);
+        half.prepare(QStringLiteral("INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SICHTPRUEFUNG_BESTANDEN, "
+                                    "FUNKTIONSPRUEFUNG_BESTANDEN) VALUES (:L, 2, '2025-03-01 08:00', :OK, 1)"));
+        for (int i = 0; i < kItems; i += 2) {
+            half.setParam(0, kZweiteHalleFirst + i);
+            half.setParam(1, i % 10 ? 1 : 0); // every tenth failed
+            half.execute();
         }
     }
     fb::Statement step(&db.conn, &db.tra);

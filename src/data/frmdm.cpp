@@ -28,6 +28,7 @@ TfrmDM::TfrmDM(QObject* parent) : QObject(parent), Transaction(&Database)
     });
     DataModuleCreate();
     FSelection = new TSelection(*this);
+    FPrueflingStatus = new TPrueflingStatus(this);
     createMasterDataSets();
     createPruefDataSets();
     createReportDataSets();
@@ -262,6 +263,7 @@ void TfrmDM::DatabaseAfterConnect()
 void TfrmDM::DatabaseAfterDisconnect()
 {
     FSelection->clear();
+    FPrueflingStatus->clear();
     if (!FFormValid || !frmMain)
         return;
     frmMain->setStatusText(0, QStringLiteral("Datenbank nicht verbunden"));

@@ -5,6 +5,7 @@
 #include "app/core/settings.h"
 #include "data/dataset/dataset.h"
 #include "data/dataset/query.h"
+#include "data/prueflingstatus.h"
 #include "data/selection.h"
 #include "data/tfirebirdext.h"
 #include "data/tgrenzwerte.h"
@@ -189,8 +190,16 @@ public:
     // Accept comes in true; the filter mode is the data set's tag (0 all, 1 passed, 2 failed).
     void dsetReportGesamtFilterRecord(ds::DataSet& d, bool& Accept);
     // Reads the inspection statistics again: closes both counts and, when an inspection
-    // is given, opens them for it (with none they stay closed and show nothing).
+    // is given, opens them for it (with none they stay closed and show nothing). The test
+    // items' status in that inspection is read with them.
     void refreshPrueflingeGemessen(std::optional<int> pruefungId);
+    // Each test item's status in the chosen inspection.
+    const TPrueflingStatus& PrueflingStatus() const { return *FPrueflingStatus; }
+    // The test item list shows only the items not yet measured in the chosen inspection
+    // (all of them while none is chosen). It follows the status; while an item or a
+    // measurement is being edited the list waits until that is saved or dropped.
+    void setNurOffene(bool on);
+    bool nurOffene() const { return FNurOffene; }
     // Opens those of dsetGrenzwert1 ... dsetGrenzwert5 that are not open yet.
     void openGrenzwertDataSets();
 
@@ -220,6 +229,13 @@ private:
     dbroles::Access FAccess;
     QString FLoginFullName;
     TSelection* FSelection = nullptr;
+    TPrueflingStatus* FPrueflingStatus = nullptr;
+    bool FNurOffene = false;
+    bool FRefilterPending = false;
+    // Applies "only open items" again once nothing is being edited; after a save it runs
+    // from the event loop, not inside the data set's own post.
+    void scheduleRefilter();
+    void applyRefilter();
     std::unique_ptr<TFirebirdExt> FFirebirdExt;
     std::unique_ptr<TGrenzwerte> FGrenzwerte;
     bool FFormValid = false;

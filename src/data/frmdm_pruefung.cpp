@@ -459,6 +459,8 @@ void TfrmDM::dsetPrueflingeLAENGEChange(Field& f)
 
 void TfrmDM::dsrcPrueflingeStateChange(DataSource& s)
 {
+    if (FRefilterPending && s.state() == State::Browse)
+        scheduleRefilter();
     if (!frmMessobjekt)
         return;
     // A new item without a chosen object is refused right away; no window for it.
@@ -602,6 +604,8 @@ void TfrmDM::dsetPruefschritteUpDateGemessen(DataSet&)
 
 void TfrmDM::dsrcPruefschritteStateChange(DataSource& s)
 {
+    if (FRefilterPending && s.state() == State::Browse)
+        scheduleRefilter();
     if (s.state() == State::Insert) {
         // a new measurement is compared with the item's newest stored one
         dsrcPruefschrittVorher->setDataSet(dsetPruefschrittLetzter);

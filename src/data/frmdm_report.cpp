@@ -126,6 +126,20 @@ void setText(DataSet& d, const char* field, const QString& text)
 
 void TfrmDM::createReportDataSets()
 {
+    // -- "only open items": the test item list asks the status of the chosen inspection.
+    // The filter stays on; with the option off (or no inspection) it passes every item.
+    dsetPrueflinge->onFilterRecord = [this](DataSet& d) {
+        return !FNurOffene || !FPrueflingStatus->pruefungId()
+            || FPrueflingStatus->status(int(d.fieldByName(QStringLiteral("ID")).asInteger())) == TPrueflingStatus::Offen;
+    };
+    dsetPrueflinge->setFiltered(true);
+    // read while the list is open only when the inspection moved without the object, or
+    // after a save or delete, which runs inside the data set: applied from the event loop
+    connect(FPrueflingStatus, &TPrueflingStatus::changed, this, [this] {
+        if (FNurOffene)
+            scheduleRefilter();
+    });
+
     // -- test items of the chosen object; reread whenever the object moves
     dsetAnzahlPrueflinge = new DataSet(QStringLiteral("dsetAnzahlPrueflinge"), &Database, &Transaction, this);
     dsetAnzahlPrueflinge->setSelectSQL(QStringLiteral("SELECT COUNT(ID) FROM PRUEFLINGE WHERE OBJEKTE_ID =:ID"));
@@ -235,12 +249,39 @@ void TfrmDM::refreshPrueflingeGemessen(std::optional<int> pruefungId)
 {
     dsetPrueflingeGemessen->close();
     dsetPrueflingeBestanden->close();
+    FPrueflingStatus->read(&Database, &Transaction, pruefungId);
     if (!pruefungId)
         return;
     dsetPrueflingeGemessen->setParam(0, fb::Value(*pruefungId));
     dsetPrueflingeBestanden->setParam(0, fb::Value(*pruefungId));
     dsetPrueflingeGemessen->open();
     dsetPrueflingeBestanden->open();
+}
+
+void TfrmDM::setNurOffene(bool on)
+{
+    if (on == FNurOffene)
+        return;
+    FNurOffene = on;
+    applyRefilter();
+}
+
+void TfrmDM::scheduleRefilter()
+{
+    QMetaObject::invokeMethod(this, [this] { applyRefilter(); }, Qt::QueuedConnection);
+}
+
+void TfrmDM::applyRefilter()
+{
+    FRefilterPending = false;
+    if (!dsetPrueflinge->isActive())
+        return;
+    // moving the list would save an item or a measurement in the middle of its input
+    if (dsetPrueflinge->isEditing() || dsetPruefschritte->isEditing()) {
+        FRefilterPending = true;
+        return;
+    }
+    dsetPrueflinge->refilter();
 }
 
 void TfrmDM::dsetPrueflingeGemessenCalcFields(DataSet& d)

@@ -134,6 +134,10 @@ TSelection::Parts TSelection::select(const Keys& wanted, bool reread)
     m_keys.objekt = next.objekt;
     m_keys.pruefung = next.pruefung;
 
+    // the statistics and the items' status first: the item list is read filtered by it
+    if (next.pruefung != before.pruefung || reread || !m_dm.dsetPrueflingeGemessen->isActive())
+        m_dm.refreshPrueflingeGemessen(next.pruefung);
+
     const std::optional<int> itemBefore = currentId(items);
     if (readItems) {
         items->close();
@@ -153,9 +157,6 @@ TSelection::Parts TSelection::select(const Keys& wanted, bool reread)
     }
     m_keys.pruefling = currentId(items);
     m_selecting = false;
-
-    if (next.pruefung != before.pruefung || reread || !m_dm.dsetPrueflingeGemessen->isActive())
-        m_dm.refreshPrueflingeGemessen(next.pruefung);
 
     Parts moved;
     if (before.kunde != m_keys.kunde)

@@ -24,10 +24,12 @@
 #include "ui/frmmessimport.h"
 #include "ui/frmmessobjekt.h"
 #include "ui/frmmessung.h"
+#include "ui/prueflingstatusview.h"
 #include "ui/styles.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -357,6 +359,9 @@ QWidget* TfrmMain::createCenterPanel()
     search->addWidget(editLocate, 1);
     search->addWidget(btnWeiterSuchen);
     center->addLayout(search);
+    cbNurOffene = new QCheckBox(QStringLiteral("Nur offene"), panel);
+    cbNurOffene->setObjectName(QStringLiteral("cbNurOffene"));
+    center->addWidget(cbNurOffene);
     connect(btnSuchen, &QPushButton::clicked, this, &TfrmMain::btnSuchenClick);
     connect(btnWeiterSuchen, &QPushButton::clicked, this, &TfrmMain::btnWeiterSuchenClick);
 
@@ -463,6 +468,7 @@ void TfrmMain::bindDataSources()
         grid->setColumns(cols);
     };
     gridPrueflinge->setDataSource(frmDM->dsrcPrueflinge);
+    showPrueflingStatus(gridPrueflinge, cbNurOffene, *frmDM);
     fit(gridPrueflinge, {
                             {QStringLiteral("ID"), QString(), 0, false},
                             {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung"), 144, true},
@@ -477,6 +483,7 @@ void TfrmMain::bindDataSources()
                             {QStringLiteral("BEMERKUNG"), QStringLiteral("Bemerkung"), 0, false},
                             {QStringLiteral("VARIABEL"), QStringLiteral("Variabel"), 0, false},
                             {QStringLiteral("LAENGE"), QStringLiteral("Länge"), 0, false},
+                            {QStringLiteral("STATUS"), QString(), 0, true},
                         });
     gridPruefung->setDataSource(frmDM->dsrcPruefschritte);
     fit(gridPruefung, {
@@ -998,10 +1005,21 @@ void TfrmMain::gotoPruefling(int id)
         objekt = q.value(0).toInt();
         kunde = q.value(1).toInt();
     }
-    frmDM->Selection().select({kunde, objekt, std::nullopt, id});
+    selectPrueflingShown({kunde, objekt, std::nullopt, id});
     FPrueflingLocate = false;
     if (frmDM->Selection().prueflingId() != id)
         notFound();
+}
+
+void TfrmMain::selectPrueflingShown(const TSelection::Keys& keys)
+{
+    TSelection& sel = frmDM->Selection();
+    sel.select(keys);
+    // an item already measured is hidden by "Nur offene": the list shows all again
+    if (keys.pruefling && sel.prueflingId() != keys.pruefling && cbNurOffene->isChecked()) {
+        cbNurOffene->setChecked(false);
+        sel.select(keys);
+    }
 }
 
 void TfrmMain::openSelectionDataSets()
@@ -1261,7 +1279,7 @@ bool TfrmMain::gotoPruefling(int kundeId, int objektId, int prueflingId)
     if (!frmDM || !frmDM->Database.isOpen())
         return false;
     const TSelection& sel = frmDM->Selection();
-    if (!runGuarded(this, [&] { frmDM->Selection().select({kundeId, objektId, std::nullopt, prueflingId}); }))
+    if (!runGuarded(this, [&] { selectPrueflingShown({kundeId, objektId, std::nullopt, prueflingId}); }))
         return false;
     if (sel.kundeId() != kundeId || sel.objektId() != objektId || sel.prueflingId() != prueflingId) {
         dialogs().message(this, QStringLiteral("Der Prüfling ist nicht mehr vorhanden. Bitte die Liste aktualisieren."),

@@ -19,6 +19,7 @@ class DBGrid;
 class DBText;
 class QAbstractButton;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -106,6 +107,8 @@ public:
     QPushButton* btnSuchen;
     QLineEdit* editLocate;
     QPushButton* btnWeiterSuchen;
+    // only the items not yet measured in the chosen inspection ("Nur offene")
+    QCheckBox* cbNurOffene;
     QLabel* lbAnzahlPrueflinge;
     DBText* txtAnzahlPrueflinge;
     QLabel* lbGemessen;
@@ -239,6 +242,8 @@ private:
     void showSelection();
     // Every change of the selection from this window: a refusal is shown, nothing moves.
     void moveSelection(const TSelection::Keys& keys, bool reread = false);
+    // Goes to a test item; one hidden by "Nur offene" turns that off.
+    void selectPrueflingShown(const TSelection::Keys& keys);
     // Saves a measurement or test item still being edited; throws when one is refused.
     void saveEditing();
     // The test item list's links to the record windows: save before a move, double click.

@@ -7,6 +7,7 @@
 #include "db/fb/fbapi.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace ds;
@@ -476,6 +477,53 @@ TEST_F(DataSetTest, FilterHookHidesRows)
     EXPECT_EQ(names(), (QStringList{"Apfel", "Ärger"}));
     master->setFiltered(false);
     EXPECT_EQ(master->recordCount(), 4);
+}
+
+TEST_F(DataSetTest, RefilterKeepsTheRecordOrGoesToTheNextThatPasses)
+{
+    // rows in order: Apfel (2), Ärger (4), Öl (3), Zebra (1)
+    QSet<qint64> hidden;
+    master->onFilterRecord = [&hidden](DataSet& d) { return !hidden.contains(d.fieldByName(QStringLiteral("ID")).asInteger()); };
+    master->setFiltered(true);
+    struct Case {
+        const char* name;
+        QSet<qint64> before;
+        const char* current;
+        QSet<qint64> after;
+        QStringList rows;
+        const char* want; // null: no record
+        int details;      // the measurements of the record that became current
+    };
+    const Case cases[] = {
+        {"still passes", {}, "Öl", {1}, {"Apfel", "Ärger", "Öl"}, "Öl", 1},
+        {"hidden: the next that passes", {}, "Apfel", {2, 4}, {"Öl", "Zebra"}, "Öl", 1},
+        {"hidden, none after it: the last", {}, "Öl", {1, 3}, {"Apfel", "Ärger"}, "Ärger", 0},
+        {"shown again: stays", {4}, "Öl", {}, {"Apfel", "Ärger", "Öl", "Zebra"}, "Öl", 1},
+        {"all hidden", {}, "Apfel", {1, 2, 3, 4}, {}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        hidden = c.before;
+        master->close();
+        master->open();
+        ASSERT_TRUE(master->locate(QStringLiteral("NAME"), QString::fromUtf8(c.current))) << c.name;
+        detail->open();
+        hidden = c.after;
+        master->refilter();
+        EXPECT_EQ(names(), c.rows) << c.name;
+        if (c.want)
+            EXPECT_EQ(master->fieldByName(QStringLiteral("NAME")).asString(), QString::fromUtf8(c.want)) << c.name;
+        else
+            EXPECT_EQ(master->recNo(), -1) << c.name;
+        EXPECT_EQ(detail->recordCount(), c.details) << c.name;
+    }
+    // a record being edited is not moved away from
+    hidden.clear();
+    master->close();
+    master->open();
+    master->edit();
+    EXPECT_THROW(master->refilter(), DataError);
+    EXPECT_EQ(master->state(), State::Edit);
+    master->cancel();
 }
 
 TEST_F(DataSetTest, DataSourceReportsStateAndSwitchesDataSet)

@@ -60,7 +60,8 @@ double contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-const QStringList kItemFields{"BEZEICHNUNG", "NUMMER", "SERIENNR", "SCHUTZKLASSE", "ORT", "PRUEFINTERVAL"};
+// the list's own columns, then each item's status in the chosen inspection
+const QStringList kItemFields{"BEZEICHNUNG", "NUMMER", "SERIENNR", "SCHUTZKLASSE", "ORT", "PRUEFINTERVAL", "STATUS"};
 
 TEST_F(Layout, FirstSizeShowsEveryColumnAtItsWidthAndTheLastOneTakesTheRest)
 {
@@ -122,7 +123,7 @@ TEST_F(Layout, WindowSplitterAndColumnsAreRememberedPerUser)
     EXPECT_TRUE(w->isMaximized());
     EXPECT_EQ(w->panelBottom->height(), bottom);
     EXPECT_EQ(shownFields(w->gridPrueflinge),
-              (QStringList{"ORT", "BEZEICHNUNG", "NUMMER", "SERIENNR", "SCHUTZKLASSE", "PRUEFINTERVAL"}));
+              (QStringList{"ORT", "BEZEICHNUNG", "NUMMER", "SERIENNR", "SCHUTZKLASSE", "PRUEFINTERVAL", "STATUS"}));
     EXPECT_EQ(width(w->gridPrueflinge, "NUMMER"), 150);
     EXPECT_EQ(width(w->gridPrueflinge, "ORT"), 192);
     EXPECT_EQ(width(w->gridPruefung, "SCHUTZLEITWIDERSTAND"), 200);
@@ -178,7 +179,7 @@ TEST_F(Layout, DamagedOrForeignStoredLayoutFallsBackToTheDefault)
     dm->Settings().setGridPrueflingeColumns(QStringLiteral("ORT=200;NUMMER=90"));
     TfrmMain* w = create();
     EXPECT_EQ(shownFields(w->gridPrueflinge),
-              (QStringList{"ORT", "NUMMER", "BEZEICHNUNG", "SERIENNR", "SCHUTZKLASSE", "PRUEFINTERVAL"}));
+              (QStringList{"ORT", "NUMMER", "BEZEICHNUNG", "SERIENNR", "SCHUTZKLASSE", "PRUEFINTERVAL", "STATUS"}));
     EXPECT_EQ(width(w->gridPrueflinge, "ORT"), 200);
     EXPECT_EQ(width(w->gridPrueflinge, "NUMMER"), 90);
 }

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(Lists, LayoutGivesEveryAreaItsSizeAndEveryColumnItsTitle)
     EXPECT_EQ(QApplication::focusWidget(), w->cbKunden);
 
     EXPECT_EQ(shownTitles(w->gridPrueflinge),
-              (QStringList{"Bezeichnung", "Nummer", "Serien-Nr.", "Schutzklasse", "Ort", "Intervall"}));
+              (QStringList{"Bezeichnung", "Nummer", "Serien-Nr.", "Schutzklasse", "Ort", "Intervall", "Status"}));
     EXPECT_EQ(shownTitles(w->gridPruefung),
               (QStringList{"Prüfdatum", "Sichtprüfung", "Schutzleiterwiderstand", "Isolationsprüfung", "Ersatzableitstrom",
                            "Differenzstrom", "Berührungsstrom", "Funktionsprüfung", "Prüfung"}));
@@ -86,7 +87,7 @@ TEST_F(Lists, LayoutGivesEveryAreaItsSizeAndEveryColumnItsTitle)
                                                      {"SCHUTZKLASSE", 75}, {"ORT", 192}};
     for (const auto& [field, width] : minWidths)
         EXPECT_GE(w->gridPrueflinge->columnWidth(w->gridPrueflinge->fieldColumn(QString::fromLatin1(field))), width) << field;
-    // the last column ("Intervall") takes the room the others leave, its values whole
+    // "Intervall" shows its values whole
     const int intervall = w->gridPrueflinge->fieldColumn(QStringLiteral("PRUEFINTERVAL"));
     EXPECT_GT(w->gridPrueflinge->columnWidth(intervall), QFontMetrics(w->gridPrueflinge->font()).horizontalAdvance(QStringLiteral("999")) + 6);
     // dates and verdicts are not cut off
@@ -834,6 +835,143 @@ TEST_F(Lists, NewMeasurementIsSavedAndCounted)
     EXPECT_TRUE(dialogs.messages().front().startsWith(QStringLiteral("Keine neue Messung möglich!")));
     EXPECT_EQ(dialogs.shown().back().icon, IDialogs::Information);
     EXPECT_FALSE(messung->isVisible());
+}
+
+// -- each item's status in the chosen inspection
+
+// The status column's tool tips top to bottom; a row without a mark gives "".
+QStringList statuses(DBGrid* grid)
+{
+    QStringList out;
+    const int c = grid->fieldColumn(QStringLiteral("STATUS"));
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        const QModelIndex i = grid->model()->index(r, c);
+        const QString tip = i.data(Qt::ToolTipRole).toString();
+        // every status has its mark, and none without one
+        EXPECT_EQ(i.data(Qt::DecorationRole).value<QPixmap>().isNull(), tip.isEmpty()) << r;
+        out << tip;
+    }
+    return out;
+}
+
+TEST_F(Lists, StatusOfEachItemFollowsMeasuringAndTheInspection)
+{
+    storeSelection(1, 10, 100);
+    TfrmMain* w = create();
+    activate(w);
+    DBGrid* grid = w->gridPrueflinge;
+    // after the list's own columns
+    EXPECT_EQ(shownTitles(grid).mid(5), (QStringList{"Intervall", "Status"}));
+    ASSERT_EQ(column(grid, "BEZEICHNUNG"), (QStringList{"Akkuschrauber", "bandsäge", "Bohrmaschine", "Kaffeemaschine", "Verlängerung"}));
+
+    auto measure = [&](const char* item, bool sichtOk) {
+        dm->dsetPrueflinge->locate(QStringLiteral("BEZEICHNUNG"), fb::Value(QString::fromUtf8(item)));
+        w->btnMessungNeu->click();
+        ASSERT_EQ(dm->dsetPruefschritte->state(), ds::State::Insert) << item;
+        if (!sichtOk)
+            messung->chkSichtpruefung->click();
+        messung->btnSave->click();
+        ASSERT_EQ(dm->dsetPruefschritte->state(), ds::State::Browse) << item;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QStringList want;
+    };
+    const Step steps[] = {
+        {"spring as stored", [] {}, {"bestanden", "offen", "bestanden", "nicht bestanden", "offen"}},
+        {"autumn picked", [&] { pick(w->cbPruefungen, QStringLiteral("Herbst 2024")); },
+         {"offen", "offen", "bestanden", "offen", "offen"}},
+        {"passed saved", [&] { measure("bandsäge", true); }, {"offen", "bestanden", "bestanden", "offen", "offen"}},
+        {"failed saved", [&] { measure("Verlängerung", false); },
+         {"offen", "bestanden", "bestanden", "offen", "nicht bestanden"}},
+        {"measurement deleted",
+         [&] {
+             dm->dsetPrueflinge->locate(QStringLiteral("BEZEICHNUNG"), fb::Value(QStringLiteral("bandsäge")));
+             dialogs.answer(IDialogs::Ok);
+             w->btnMessungLoeschen->click();
+         },
+         {"offen", "offen", "bestanden", "offen", "nicht bestanden"}},
+        {"imported behind the list's back, then read again as the import does",
+         [&] {
+             ds::Query q(&dm->Database, &dm->Transaction);
+             q.setSQL(QStringLiteral("INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, "
+                                     "SICHTPRUEFUNG_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN) VALUES (1002, 101, '2024-09-03', 1, 0)"));
+             q.exec();
+             dm->Transaction.commitRetaining();
+             dm->Selection().refresh();
+         },
+         {"nicht bestanden", "offen", "bestanden", "offen", "nicht bestanden"}},
+        {"spring again", [&] { pick(w->cbPruefungen, QStringLiteral("Frühjahr 2024")); },
+         {"bestanden", "offen", "bestanden", "nicht bestanden", "offen"}},
+    };
+    for (const Step& st : steps) {
+        st.act();
+        EXPECT_EQ(statuses(grid), st.want) << st.what;
+    }
+    // an object without inspections has nothing to say about its items
+    pick(w->cbKunden, QStringLiteral("Autohaus Ahrens"));
+    EXPECT_EQ(statuses(grid), QStringList{""});
+    EXPECT_FALSE(w->cbNurOffene->isEnabled());
+    EXPECT_EQ(dialogs.messages(), QStringList{"Datensatz löschen?"});
+}
+
+TEST_F(Lists, NurOffeneShowsTheItemsStillToBeMeasured)
+{
+    storeSelection(1, 10, 100);
+    TfrmMain* w = create();
+    activate(w);
+    DBGrid* grid = w->gridPrueflinge;
+    auto settle = [] { QCoreApplication::processEvents(); };
+    ASSERT_TRUE(w->cbNurOffene->isEnabled());
+    ASSERT_FALSE(w->cbNurOffene->isChecked());
+
+    // the current item stays while it is still open
+    dm->dsetPrueflinge->locate(QStringLiteral("BEZEICHNUNG"), fb::Value(QStringLiteral("Verlängerung")));
+    w->cbNurOffene->click();
+    EXPECT_EQ(column(grid, "BEZEICHNUNG"), (QStringList{"bandsäge", "Verlängerung"}));
+    EXPECT_EQ(current("BEZEICHNUNG"), QStringLiteral("Verlängerung"));
+    EXPECT_EQ(w->txtAnzahlPrueflinge->text(), QStringLiteral("5")); // the object's count stays
+
+    // measured: it leaves the list and the next open one before it becomes current
+    w->btnMessungNeu->click();
+    ASSERT_EQ(dm->dsetPruefschritte->state(), ds::State::Insert);
+    messung->btnSave->click();
+    settle();
+    EXPECT_EQ(column(grid, "BEZEICHNUNG"), QStringList{"bandsäge"});
+    EXPECT_EQ(current("BEZEICHNUNG"), QStringLiteral("bandsäge"));
+    EXPECT_EQ(*dm->Selection().prueflingId(), 1003);
+
+    // while a measurement is being entered the list waits for it
+    w->btnMessungNeu->click();
+    ASSERT_EQ(dm->dsetPruefschritte->state(), ds::State::Insert);
+    pick(w->cbPruefungen, QStringLiteral("Herbst 2024"));
+    settle();
+    EXPECT_EQ(dm->dsetPruefschritte->state(), ds::State::Insert);
+    messung->btnCancel->click();
+    settle();
+    // it follows the inspection
+    EXPECT_EQ(column(grid, "BEZEICHNUNG"), (QStringList{"Akkuschrauber", "bandsäge", "Kaffeemaschine", "Verlängerung"}));
+    pick(w->cbObjekte, QStringLiteral("Büro"));
+    settle();
+    EXPECT_TRUE(column(grid, "BEZEICHNUNG").isEmpty());
+    EXPECT_EQ(statuses(grid), QStringList());
+
+    // going to an item it hides (the scanner, the due list) shows all again
+    w->editLocate->setText(QStringLiteral("OV-1000"));
+    w->btnSuchen->click();
+    EXPECT_EQ(w->cbObjekte->currentText(), QStringLiteral("Werkstatt"));
+    EXPECT_EQ(current("BEZEICHNUNG"), QStringLiteral("Bohrmaschine"));
+    EXPECT_FALSE(w->cbNurOffene->isChecked());
+    EXPECT_EQ(column(grid, "BEZEICHNUNG").size(), 5);
+
+    // without an inspection the box cannot be used and the list is whole
+    w->cbNurOffene->click();
+    pick(w->cbKunden, QStringLiteral("Autohaus Ahrens"));
+    settle();
+    EXPECT_FALSE(w->cbNurOffene->isEnabled());
+    EXPECT_EQ(column(grid, "BEZEICHNUNG"), QStringList{"Hebebühne"});
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 } // namespace

@@ -215,6 +215,30 @@ void DataSet::setFiltered(bool on)
     }
 }
 
+void DataSet::refilter()
+{
+    if (!isActive() || !m_filtered)
+        return;
+    if (isEditing())
+        throw DataError(QStringLiteral("%1: Filter während der Bearbeitung").arg(m_name));
+    const std::vector<int> before = m_index;
+    const int oldCur = m_cur;
+    rebuildIndex();
+    std::vector<int> position(m_rows.size(), -1);
+    for (size_t i = 0; i < m_index.size(); ++i)
+        position[size_t(m_index[i])] = int(i);
+    int cur = -1;
+    for (size_t i = size_t(std::max(oldCur, 0)); cur < 0 && i < before.size(); ++i)
+        cur = position[size_t(before[i])];
+    if (cur < 0)
+        cur = int(m_index.size()) - 1;
+    m_cur = std::max(cur, 0);
+    m_bof = m_index.empty();
+    m_eof = m_index.empty();
+    notify(Event::DataSetChange);
+    scrolled();
+}
+
 // ---- reading
 
 fb::Statement& DataSet::statement(std::unique_ptr<fb::Statement>& slot, const QString& sql)

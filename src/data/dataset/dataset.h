@@ -94,6 +94,10 @@ public:
     int tag = 0;
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
+    // The filter's inputs changed: applies it again in browse state (raises DataError while
+    // a record is edited). The current record stays when it still passes, else the next
+    // one in the list that does (or the last).
+    void refilter();
 
     // -- state and cursor
     State state() const { return m_state; }

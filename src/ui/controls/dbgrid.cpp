@@ -50,6 +50,14 @@ public:
 
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
+        if (o == Qt::Horizontal && extraOf(section) >= 0) {
+            const DBGridExtraColumn& c = m_extras.at(extraOf(section));
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+                return c.title;
+            if (role == ds::DataSetModel::FieldNameRole)
+                return c.name;
+            return QVariant();
+        }
         if (o == Qt::Horizontal) {
             if (role == Qt::ToolTipRole) {
                 // a narrow column cuts its title; the tip shows it whole
@@ -67,6 +75,38 @@ public:
 
     ds::DataSet* dataSet() const { return source() ? source()->dataSet() : nullptr; }
 
+    // -- the window's own columns after the fields
+    void setExtras(QList<DBGridExtraColumn> extras)
+    {
+        beginResetModel();
+        m_extras = std::move(extras);
+        endResetModel();
+    }
+    const QList<DBGridExtraColumn>& extras() const { return m_extras; }
+    int fieldCount() const { return ds::DataSetModel::columnCount(); }
+    // index into extras(), -1 for a field's column
+    int extraOf(int column) const
+    {
+        const int e = column - fieldCount();
+        return e >= 0 && e < m_extras.size() ? e : -1;
+    }
+    int extraColumn(const QString& name) const
+    {
+        for (int e = 0; e < m_extras.size(); ++e)
+            if (m_extras.at(e).name == name)
+                return fieldCount() + e;
+        return -1;
+    }
+    void extrasChanged()
+    {
+        if (rowCount() > 0 && !m_extras.isEmpty())
+            emit dataChanged(index(0, fieldCount()), index(rowCount() - 1, columnCount() - 1));
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : fieldCount() + int(m_extras.size());
+    }
+
     bool editable = false;
     DBGrid::CellEditable canEdit;
     QWidget* owner = nullptr;
@@ -75,7 +115,7 @@ public:
     {
         ds::DataSet* d = dataSet();
         if (!editable || !d || !d->isActive() || !d->canModify() || !index.isValid()
-            || index.column() >= d->fieldCount())
+            || index.column() >= fieldCount())
             return false;
         const ds::Field& f = d->field(index.column());
         return !f.isReadOnly() && !f.isCalculated() && (!canEdit || canEdit(*d, f));
@@ -91,6 +131,12 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (const int e = index.isValid() ? extraOf(index.column()) : -1; e >= 0) {
+            ds::DataSet* d = dataSet();
+            if (!d || !d->isActive() || index.row() >= rowCount() || !m_extras.at(e).data)
+                return QVariant();
+            return m_extras.at(e).data(*d, index.row(), role);
+        }
         if (role == Qt::ForegroundRole && m_alert.contains(index.column())) {
             ds::DataSet* d = dataSet();
             if (d && index.isValid() && index.row() < rowCount()) {
@@ -129,6 +175,7 @@ private:
     const QWidget* m_view;
     QHash<int, QString> m_titles;
     QHash<int, int> m_alert;
+    QList<DBGridExtraColumn> m_extras;
     int m_underlined = -1;
     QFont m_font;
 };
@@ -269,7 +316,27 @@ void DBGrid::setColumns(const QList<DBGridColumn>& columns)
 
 int DBGrid::fieldColumn(const QString& fieldName) const
 {
-    return m_model->fieldColumn(fieldName);
+    const int col = m_model->fieldColumn(fieldName);
+    return col >= 0 ? col : m_model->extraColumn(fieldName);
+}
+
+QString DBGrid::columnName(int column) const
+{
+    if (const int e = m_model->extraOf(column); e >= 0)
+        return m_model->extras().at(e).name;
+    ds::DataSet* d = m_model->dataSet();
+    return d && column >= 0 && column < d->fieldCount() ? d->field(column).name() : QString();
+}
+
+void DBGrid::setExtraColumns(const QList<DBGridExtraColumn>& columns)
+{
+    m_model->setExtras(columns);
+    applyLayout();
+}
+
+void DBGrid::extraColumnsChanged()
+{
+    m_model->extrasChanged();
 }
 
 QStringList DBGrid::fieldNames() const
@@ -284,6 +351,8 @@ QStringList DBGrid::fieldNames() const
 int DBGrid::defaultWidth(int column) const
 {
     ds::DataSet* d = m_model->dataSet();
+    if (m_model->extraOf(column) >= 0)
+        return headerTitleWidth(horizontalHeader(), column);
     if (!d || column < 0 || column >= d->fieldCount())
         return horizontalHeader()->defaultSectionSize();
     const ds::Field& f = d->field(column);
@@ -318,7 +387,7 @@ void DBGrid::applyLayout()
     if (m_columns.isEmpty()) {
         for (int c = 0; c < n; ++c) {
             h->moveSection(h->visualIndex(c), c);
-            h->setSectionHidden(c, d && !d->field(c).isVisible());
+            h->setSectionHidden(c, d && c < d->fieldCount() && !d->field(c).isVisible());
             h->resizeSection(c, defaultWidth(c));
         }
     } else {
@@ -332,6 +401,15 @@ void DBGrid::applyLayout()
             h->moveSection(h->visualIndex(col), pos++);
             h->setSectionHidden(col, !c.visible);
             h->resizeSection(col, std::max(c.width > 0 ? c.width : defaultWidth(col), headerTitleWidth(h, col)));
+        }
+        // extra columns the window did not place come last
+        for (int col = m_model->fieldCount(); col < n; ++col) {
+            if (std::any_of(m_columns.cbegin(), m_columns.cend(),
+                            [&](const DBGridColumn& c) { return c.fieldName == columnName(col); }))
+                continue;
+            h->moveSection(h->visualIndex(col), pos++);
+            h->setSectionHidden(col, false);
+            h->resizeSection(col, defaultWidth(col));
         }
     }
     if (m_sortColumn >= n)
@@ -351,8 +429,7 @@ void DBGrid::applyLayout()
 
 int DBGrid::ownWidth(int column) const
 {
-    ds::DataSet* d = m_model->dataSet();
-    const QString name = d && column >= 0 && column < d->fieldCount() ? d->field(column).name() : QString();
+    const QString name = columnName(column);
     for (const DBGridColumn& c : m_columns)
         if (c.fieldName == name && c.width > 0)
             return c.width;
@@ -514,7 +591,7 @@ QString DBGrid::columnLayout() const
             shown << h->logicalIndex(v);
     QStringList parts;
     for (int col : std::as_const(shown)) {
-        const QString name = d->field(col).name();
+        const QString name = columnName(col);
         // the last column stretches with the window; its own width is the chosen one
         const int width = col == shown.constLast() ? ownWidth(col) : h->sectionSize(col);
         parts << name + QLatin1Char('=') + QString::number(width);

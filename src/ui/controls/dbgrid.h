@@ -31,6 +31,16 @@ struct DBGridColumn {
     bool visible = true;
 };
 
+// A column of the window's own after the fields (a mark per record, say): laid out, moved,
+// kept whole and stored like a field's column under its name; never sorted by or edited.
+struct DBGridExtraColumn {
+    QString name;
+    QString title;
+    // The cell's value for a role (Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, ...)
+    // for the record in that row.
+    std::function<QVariant(const ds::DataSet& d, int row, int role)> data;
+};
+
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -80,8 +90,13 @@ public:
     // changes nothing and gives false; shown columns it leaves out follow in their order.
     QString columnLayout() const;
     bool restoreColumnLayout(const QString& text);
-    // Model column of a field, -1 when the data set has no such field.
+    // Model column of a field (or of an extra column by its name), -1 when there is none.
     int fieldColumn(const QString& fieldName) const;
+
+    // Extra columns follow the data set's fields in the model; setColumns places them by name.
+    void setExtraColumns(const QList<DBGridExtraColumn>& columns);
+    // Their values changed: painted again.
+    void extraColumnsChanged();
 
 signals:
     // A column title was clicked (model column and its field's name).
@@ -106,6 +121,8 @@ private:
     int ownWidth(int column) const;
     void fitLastColumn();
     QStringList fieldNames() const;
+    // The field's or extra column's name of a model column.
+    QString columnName(int column) const;
 
     DBGridModel* m_model;
     QList<DBGridColumn> m_columns;
