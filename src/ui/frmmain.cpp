@@ -29,6 +29,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -422,6 +423,8 @@ QWidget* TfrmMain::createBottomPanel()
     // a second click while one is being entered would save the half-entered one
     btnMessungNeu->setNewOnlyInBrowse(true);
     addNav(btnMessungBearbeiten, "btnMessungBearbeiten", QStringLiteral("M&essung bearbeiten"), QStringLiteral("Messung bearbeiten"), nbsEdit);
+    // shares Alt+E with "Bericht erzeugen": the key may bring the focus here (a click does not)
+    btnMessungBearbeiten->setFocusPolicy(Qt::TabFocus);
     addNav(btnMessungLoeschen, "btnMessungLoeschen", QStringLiteral("Messung l&öschen"), QStringLiteral("Messung löschen"), nbsDelete);
     buttons->addStretch();
     btnBerichtErzeugen = new QPushButton(QStringLiteral("Bericht &erzeugen"), panel);
@@ -1324,15 +1327,35 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 bool TfrmMain::resolveAmbiguousShortcut(QAbstractButton* target)
 {
+    // Never guess which of two commands was meant: the one button that can act is pressed;
+    // of several the key moves the focus to the next, and Space or Enter presses it (the
+    // usual way of a shared accelerator). None: nothing happens.
     const QKeySequence key = target->shortcut();
-    for (QAbstractButton* b : std::as_const(m_accelButtons)) {
-        if (b->shortcut() == key && b->isEnabled() && b->isVisibleTo(this)) {
-            b->click();
-            return true;
-        }
+    QList<QAbstractButton*> able;
+    for (QAbstractButton* b : std::as_const(m_accelButtons))
+        if (b->shortcut() == key && b->isEnabled() && b->isVisibleTo(this))
+            able << b;
+    if (able.size() == 1) {
+        able.first()->click();
+    } else if (able.size() > 1) {
+        const auto focused = std::find(able.cbegin(), able.cend(), QApplication::focusWidget());
+        const qsizetype next = focused == able.cend() ? 0 : (focused - able.cbegin() + 1) % able.size();
+        able.at(next)->setFocus(Qt::ShortcutFocusReason);
     }
-    return false;
+    return true;
 }
+
+namespace {
+
+// Whether another of these buttons has the same accelerator.
+bool sharesAccelerator(const QList<QAbstractButton*>& buttons, const QAbstractButton* button)
+{
+    const QKeySequence key = button->shortcut();
+    return !key.isEmpty()
+        && std::count_if(buttons.cbegin(), buttons.cend(), [&key](const QAbstractButton* b) { return b->shortcut() == key; }) > 1;
+}
+
+} // namespace
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
@@ -1361,11 +1384,19 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::Shortcut) {
-        // Two captions share Alt+E; Qt would only cycle the focus between them.
-        auto* se = static_cast<QShortcutEvent*>(event);
-        if (se->isAmbiguous()) {
-            if (auto* b = qobject_cast<QAbstractButton*>(watched); b && m_accelButtons.contains(b))
-                return resolveAmbiguousShortcut(b);
+        // Buttons that share an accelerator (Alt+E): decided here, as only this window knows
+        // which of them can act
+        if (auto* b = qobject_cast<QAbstractButton*>(watched); b && m_accelButtons.contains(b) && sharesAccelerator(m_accelButtons, b))
+            return resolveAmbiguousShortcut(b);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // Enter presses a button the accelerator brought the focus to, as Space does
+        auto* ke = static_cast<QKeyEvent*>(event);
+        auto* b = qobject_cast<QAbstractButton*>(watched);
+        if (b && m_accelButtons.contains(b) && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+            && !(ke->modifiers() & ~Qt::KeypadModifier)) {
+            b->click();
+            return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -686,18 +686,68 @@ TEST_F(Lists, SelectionListsOpenOnTypingAndIgnoreTheWheelUnlessFocused)
     EXPECT_EQ(column(w->gridPrueflinge, "BEZEICHNUNG"), QStringList{"Drucker"});
 }
 
-TEST_F(Lists, AltEChoosesTheFirstButtonThatCanAct)
+TEST_F(Lists, AltEMovesBetweenTwoButtonsThatCanActAndPressesALoneOne)
 {
+    // "M&essung bearbeiten" and "Bericht &erzeugen" share Alt+E
     storeSelection(1, 10, 100);
     TfrmMain* w = create();
     activate(w);
-    ASSERT_TRUE(w->btnMessungBearbeiten->isEnabled());
-    ASSERT_TRUE(w->btnBerichtErzeugen->isEnabled());
-    QTest::keyClick(w, Qt::Key_E, Qt::AltModifier);
-    EXPECT_EQ(dm->dsetPruefschritte->state(), ds::State::Edit);
-    EXPECT_TRUE(messung->isVisible());
-    messung->btnCancel->click();
-    EXPECT_EQ(dm->dsetPruefschritte->state(), ds::State::Browse);
+    // the report command is counted instead of opening its window
+    QObject::disconnect(w->btnBerichtErzeugen, &QPushButton::clicked, w, nullptr);
+    QSignalSpy reports(w->btnBerichtErzeugen, &QPushButton::clicked);
+    QAbstractButton* const edit = w->btnMessungBearbeiten;
+    QAbstractButton* const report = w->btnBerichtErzeugen;
+    enum Key { AltE, Space, Enter };
+    struct Case {
+        const char* name;
+        bool editEnabled; // off: a login that may only read
+        bool reportEnabled;
+        QList<Key> keys;
+        QAbstractButton* focus; // where the focus ends; null: not on either
+        bool edited;
+        int reported;
+    };
+    const Case cases[] = {
+        {"both: focus only", true, true, {AltE}, edit, false, 0},
+        {"both: focus moves on", true, true, {AltE, AltE}, report, false, 0},
+        {"both: and back", true, true, {AltE, AltE, AltE}, edit, false, 0},
+        {"both: Space presses the focused", true, true, {AltE, Space}, nullptr, true, 0},
+        {"both: Enter presses the focused", true, true, {AltE, AltE, Enter}, report, false, 1},
+        {"only the report", false, true, {AltE}, nullptr, false, 1},
+        {"only the report, again", false, true, {AltE, AltE}, nullptr, false, 2},
+        {"only the edit", true, false, {AltE}, nullptr, true, 0},
+        {"neither", false, false, {AltE, AltE}, nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        activate(w); // the measurement window of an earlier case took the focus
+        dm->dsetPruefschritte->setReadOnlyReason(c.editEnabled ? QString() : QStringLiteral("Nur Lesen"));
+        report->setEnabled(c.reportEnabled);
+        ASSERT_EQ(edit->isEnabled(), c.editEnabled) << c.name;
+        w->gridPrueflinge->setFocus();
+        reports.clear();
+        for (Key k : c.keys) {
+            QWidget* target = QApplication::focusWidget();
+            if (k == AltE)
+                QTest::keyClick(w, Qt::Key_E, Qt::AltModifier);
+            else
+                QTest::keyClick(target, k == Space ? Qt::Key_Space : Qt::Key_Return);
+        }
+        EXPECT_EQ(dm->dsetPruefschritte->state() == ds::State::Edit, c.edited) << c.name;
+        EXPECT_EQ(messung->isVisible(), c.edited) << c.name;
+        EXPECT_EQ(reports.size(), c.reported) << c.name;
+        if (c.focus) {
+            EXPECT_EQ(QApplication::focusWidget(), c.focus) << c.name;
+        } else if (!c.edited) {
+            EXPECT_TRUE(QApplication::focusWidget() != edit && QApplication::focusWidget() != report) << c.name;
+        }
+        if (c.edited)
+            messung->btnCancel->click();
+        ASSERT_EQ(dm->dsetPruefschritte->state(), ds::State::Browse) << c.name;
+    }
+    // the captions stay as they are
+    EXPECT_EQ(edit->text(), QStringLiteral("M&essung bearbeiten"));
+    EXPECT_EQ(report->text(), QStringLiteral("Bericht &erzeugen"));
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 // -- the two record windows
