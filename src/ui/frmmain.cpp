@@ -3,6 +3,7 @@
 #include "app/core/dialogs.h"
 #include "app/gui/frmsplash.h"
 #include "app/gui/frmhilfe.h"
+#include "app/gui/windowfit.h"
 #include "data/frmdm.h"
 #include "db/gui/frmbenutzer.h"
 #include "db/gui/frmdbbackup.h"
@@ -44,6 +45,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScopedValueRollback>
 #include <QShortcutEvent>
 #include <QSignalBlocker>
@@ -88,8 +90,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     bindDataSources();
     if (frmDM)
         setupReportConnections(FReportConnections, *frmDM);
-    setMinimumSize(880, 550 + menuBar()->sizeHint().height());
     resize(1000, 597 + menuBar()->sizeHint().height());
+    // a small screen (1366 x 768 at 150 %) gets a smaller window that scrolls
+    keepMinimumOnScreen(this, QSize(880, 550 + menuBar()->sizeHint().height()));
     restoreLayout();
     showSortArrow();
 
@@ -203,9 +206,15 @@ void TfrmMain::createMenus()
 
 void TfrmMain::createPanels()
 {
-    auto* central = new QWidget(this);
+    // What does not fit a small screen scrolls rather than being squeezed or cut.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollClient"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setBackgroundRole(QPalette::Window);
+    auto* central = new QWidget;
     central->setObjectName(QStringLiteral("panelClient"));
-    setCentralWidget(central);
 
     panelTop = new QWidget(central);
     panelTop->setObjectName(QStringLiteral("panelTop"));
@@ -276,6 +285,8 @@ void TfrmMain::createPanels()
     layout->setSpacing(0);
     layout->addWidget(panelTop);
     layout->addWidget(Splitter1, 1);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
 
     cbKunden->setFocus();
 }
@@ -552,6 +563,9 @@ void TfrmMain::restoreLayout()
                                                          QByteArray::AbortOnBase64DecodingErrors);
     if (geometry && !geometry.decoded.isEmpty())
         restoreGeometry(geometry.decoded);
+    // the frame's corner, which a window manager puts back as it was
+    if (!isMaximized())
+        restoreFramePosition(this, settings.readString(QStringLiteral("MainWindowPos"), QString()));
     const int bottom = settings.MainWindowSplitter();
     if (bottom >= panelBottom->minimumHeight() && bottom <= 4000)
         Splitter1->setSizes({400, bottom});
@@ -566,6 +580,8 @@ void TfrmMain::storeLayout()
         return;
     TSettings& settings = frmDM->Settings();
     settings.setMainWindowGeometry(QString::fromLatin1(saveGeometry().toBase64()));
+    if (!isMaximized() && !isFullScreen())
+        settings.writeString(QStringLiteral("MainWindowPos"), framePosition(this));
     settings.setMainWindowSplitter(Splitter1->sizes().value(1));
     settings.setGridPrueflingeColumns(gridPrueflinge->columnLayout());
     settings.setGridPruefungColumns(gridPruefung->columnLayout());

@@ -136,6 +136,32 @@ TEST_F(Layout, WindowSplitterAndColumnsAreRememberedPerUser)
     EXPECT_FALSE(w->windowState() & Qt::WindowMaximized);
 }
 
+TEST_F(Layout, WindowComesBackWithItsFrameWhereItWasStartAfterStart)
+{
+    TfrmMain* w = create();
+    showActive(w);
+    w->move(140, 90); // a top-level window's position is its frame's
+    w->resize(1100, 650);
+    QApplication::processEvents();
+    const QRect frame = w->frameGeometry();
+    ASSERT_EQ(frame.topLeft(), QPoint(140, 90));
+    ASSERT_NE(frame, w->geometry()) << "the platform gives windows a frame";
+    for (int start = 1; start <= 3; ++start) {
+        destroyWindows();
+        w = create();
+        showActive(w);
+        EXPECT_EQ(w->frameGeometry(), frame) << "start " << start;
+    }
+
+    // stored by an older version: only the saved geometry, whose place is still used
+    destroyWindows();
+    dm->Settings().writeString(QStringLiteral("MainWindowPos"), QString());
+    w = create();
+    showActive(w);
+    EXPECT_EQ(w->size(), frame.size() - (frame.size() - w->geometry().size()));
+    EXPECT_LE((w->frameGeometry().topLeft() - frame.topLeft()).manhattanLength(), frame.height() - w->height());
+}
+
 TEST_F(Layout, DamagedOrForeignStoredLayoutFallsBackToTheDefault)
 {
     struct Case {
@@ -145,6 +171,8 @@ TEST_F(Layout, DamagedOrForeignStoredLayoutFallsBackToTheDefault)
     const Case cases[] = {
         {"MainWindowGeometry", "kein base64 ?!"},
         {"MainWindowGeometry", "QUJDREVGRw=="}, // decodes, but is no window geometry
+        {"MainWindowPos", "links oben"},
+        {"MainWindowPos", "-30000,-30000"}, // off every screen
         {"MainWindowSplitter", "abc"},
         {"MainWindowSplitter", "3"},
         {"MainWindowSplitter", "999999"},
