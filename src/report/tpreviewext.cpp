@@ -11,6 +11,7 @@
 #include "report/tfrmstatus.h"
 #include "export/tables.h"
 #include "ui/controls/exportcommand.h"
+#include "ui/controls/scrollsideways.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -241,6 +242,9 @@ void TPreviewExt::createControls()
     auto* lPruefungen = new QLabel(QStringLiteral("Prüfungen"), panelLeft);
     lbPruefungen = new QListWidget(panelLeft);
     lbPruefungen->setObjectName(QStringLiteral("lbPruefungen"));
+    // long names of objects and inspections scroll sideways in the narrow panel
+    for (QListWidget* lb : {lbObjekte, lbPruefungen})
+        scrollSideways(lb);
     GroupBox1 = new QGroupBox(QStringLiteral("Auswahl"), panelLeft);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* g = new QVBoxLayout(GroupBox1);
@@ -417,6 +421,7 @@ void TPreviewExt::fillLbObjekte()
              cbKunden->currentData().toInt(), [this](const QString& text, int id) {
                  auto* item = new QListWidgetItem(text, lbObjekte);
                  item->setData(Qt::UserRole, id);
+                 item->setToolTip(text);
              });
     if (lbObjekte->count() > 0)
         lbObjekte->setCurrentRow(0);
@@ -432,6 +437,7 @@ void TPreviewExt::fillLbPruefungen()
              lbObjekte->currentItem()->data(Qt::UserRole).toInt(), [this](const QString& text, int id) {
                  auto* item = new QListWidgetItem(text, lbPruefungen);
                  item->setData(Qt::UserRole, id);
+                 item->setToolTip(text);
              });
     if (lbPruefungen->count() > 0)
         lbPruefungen->setCurrentRow(0);

@@ -93,6 +93,41 @@ TEST_F(PreviewTest, InspectionModeComesUpOnTheFirstEntriesByName)
     });
 }
 
+TEST_F(PreviewTest, LongNamesInTheListsScrollSidewaysInsteadOfBeingCut)
+{
+    {
+        ds::Query q(&dm->Database, &dm->Transaction);
+        q.setSQL(QStringLiteral("UPDATE OBJEKTE SET NAME = 'Verwaltungsgebäude Süd, Erweiterung Nordflügel' "
+                                "WHERE NAME = 'Verwaltungsgebäude Süd'"));
+        q.exec();
+        q.setSQL(QStringLiteral("UPDATE PRUEFUNGEN SET BEZEICHNUNG = 'Lager 2024 Wiederholung nach dem Hallenumbau'"
+                                " WHERE BEZEICHNUNG = 'Lager 2024'"));
+        q.exec();
+        dm->Transaction.commitRetaining();
+    }
+    open(1, [&](TPreviewExt& w) {
+        w.show();
+        QCoreApplication::processEvents();
+        for (QListWidget* lb : {w.lbObjekte, w.lbPruefungen}) {
+            const std::string name = lb->objectName().toStdString();
+            int widest = 0;
+            for (int i = 0; i < lb->count(); ++i) {
+                const QString text = lb->item(i)->text();
+                const int need = lb->fontMetrics().horizontalAdvance(text);
+                widest = std::max(widest, need);
+                // whole in its row, not cut with "…"; the tip says it too
+                EXPECT_GE(lb->visualItemRect(lb->item(i)).width(), need) << name;
+                EXPECT_EQ(lb->item(i)->toolTip(), text) << name;
+            }
+            ASSERT_GT(widest, lb->viewport()->width()) << name << ": the names are meant to be too long";
+            QScrollBar* bar = lb->horizontalScrollBar();
+            EXPECT_TRUE(bar->isVisible()) << name;
+            EXPECT_GE(bar->maximum() + lb->viewport()->width(), widest) << name;
+        }
+        w.hide();
+    });
+}
+
 TEST_F(PreviewTest, TheFourChoicesDecideFilterReportAndOrientation)
 {
     const int failed = reportfixture::failedCount(30);

@@ -3,6 +3,7 @@
 #include "app/core/dialogs.h"
 #include "ui/controls/errorbox.h"
 #include "ui/controls/fielddatalink.h"
+#include "ui/controls/scrollsideways.h"
 
 #include <QFont>
 #include <QHash>
@@ -524,8 +525,7 @@ int headerTitleWidth(const QHeaderView* header, int section)
 void keepTitlesWhole(QTableView* view)
 {
     QHeaderView* h = view->horizontalHeader();
-    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollSideways(view);
     QObject::connect(h, &QHeaderView::sectionResized, h, [h](int section, int, int size) {
         // a section being hidden shrinks to nothing first
         if (size == 0 || h->isSectionHidden(section))
