@@ -14,6 +14,33 @@ QStringList cols(const char* list)
     return QString::fromLatin1(list).split(QLatin1Char(','));
 }
 
+void refuseWhileEditing(std::initializer_list<DataSet*> below)
+{
+    for (DataSet* d : below)
+        if (d && d->isEditing())
+            ds::refuseDeleteWhileEdited();
+}
+
+// Every empty required box in one message, instead of the engine refusing one at a time.
+void checkPruefungComplete(DataSet& d)
+{
+    QStringList missing;
+    for (const char* name : {"BEZEICHNUNG", "DATUM", "NEXT_DATUM", "PRUEFER", "PRUEFGERAET", "SERIENNUMMER"}) {
+        const ds::Field& f = d.fieldByName(QString::fromLatin1(name));
+        if (f.isNull() || f.asString().trimmed().isEmpty())
+            missing << ds::columnCaption(f.name());
+    }
+    if (missing.isEmpty())
+        return;
+    dialogs().beep();
+    dialogs().message(nullptr,
+                      (missing.size() == 1 ? QStringLiteral("Bitte noch dieses Feld ausfüllen: ")
+                                           : QStringLiteral("Bitte noch diese Felder ausfüllen: "))
+                          + missing.join(QStringLiteral(", ")) + QLatin1Char('.'),
+                      QString(), IDialogs::Warning);
+    throw ds::Abort();
+}
+
 } // namespace
 
 void TfrmDM::createMasterDataSets()
@@ -63,6 +90,8 @@ void TfrmDM::createMasterDataSets()
         d.addField(QStringLiteral("MOBIL"), FieldType::Text).setSize(30).setVisible(false);
         d.addField(QStringLiteral("FAX"), FieldType::Text).setSize(30).setVisible(false);
         d.afterPost = [this](DataSet& x) { dsetKundenAfterPost(x); };
+        // the test items and measurements follow the selection rather than a master link
+        d.beforeDelete = [this](DataSet&) { refuseWhileEditing({dsetPrueflinge, dsetPruefschritte}); };
         d.afterDelete = [this](DataSet& x) { dsetKundenAfterDelete(x); };
     }
     dsrcKunden = new DataSource(dsetKunden, this);
@@ -94,6 +123,7 @@ void TfrmDM::createMasterDataSets()
         d.beforeInsert = [this](DataSet& x) { dsetObjekteBeforeInsert(x); };
         d.onNewRecord = [this](DataSet& x) { dsetObjekteNewRecord(x); };
         d.afterPost = [this](DataSet& x) { dsetObjekteAfterPost(x); };
+        d.beforeDelete = [this](DataSet&) { refuseWhileEditing({dsetPrueflinge, dsetPruefschritte}); };
         d.afterDelete = [this](DataSet& x) { dsetObjekteAfterDelete(x); };
     }
     dsrcObjekte = new DataSource(dsetObjekte, this);
@@ -143,7 +173,9 @@ void TfrmDM::createMasterDataSets()
         d.addField(QStringLiteral("OBJEKTE_ID"), FieldType::Integer).setVisible(false);
         d.beforeInsert = [this](DataSet& x) { dsetPruefungen2BeforeInsert(x); };
         d.onNewRecord = [this](DataSet& x) { dsetPruefungen2NewRecord(x); };
+        d.beforePost = checkPruefungComplete;
         d.afterPost = [this](DataSet& x) { dsetPruefungen2AfterPost(x); };
+        d.beforeDelete = [this](DataSet&) { refuseWhileEditing({dsetPruefschritte}); };
         d.afterDelete = [this](DataSet& x) { dsetPruefungen2AfterDelete(x); };
     }
     dsrcPruefungen2 = new DataSource(dsetPruefungen2, this);
@@ -217,11 +249,25 @@ void TfrmDM::dsetPruefungen2NewRecord(DataSet& d)
     d.fieldByName(QStringLiteral("DATUM")).setAsDateTime(fb::wallClock(today));
     // QDate::addMonths keeps the day, or takes the month's last day where it does not exist
     d.fieldByName(QStringLiteral("NEXT_DATUM")).setAsDateTime(fb::wallClock(today.addMonths(12)));
+    // The instrument and usually the inspector stay from one inspection of an object to the
+    // next: taken from its latest inspection, so a new one is not refused box by box.
+    fb::Statement st(&Database, &Transaction);
+    st.prepare(QStringLiteral("SELECT FIRST 1 PRUEFER, SERIENNUMMER, PRUEFGERAET FROM PRUEFUNGEN"
+                              " WHERE OBJEKTE_ID = :ID ORDER BY DATUM DESC, ID DESC"));
+    st.setParam(0, fb::Value(dsetObjekte->fieldByName(QStringLiteral("ID")).asInteger()));
+    st.execute();
+    if (st.fetch()) {
+        for (int i = 0; i < st.columnCount(); ++i)
+            if (!st.isNull(i))
+                d.fieldByName(st.column(i).name).setAsString(st.value(i).toString());
+    }
+    st.closeCursor();
     // On a server the login tells who inspects.
     ds::Field& pruefer = d.fieldByName(QStringLiteral("PRUEFER"));
-    if (pruefer.asString().isEmpty() && !FLoginFullName.isEmpty())
+    if (!FLoginFullName.isEmpty())
         pruefer.setAsString(FLoginFullName.left(pruefer.size() > 0 ? pruefer.size() : 50));
 }
+
 
 void TfrmDM::dsetPruefungen2AfterPost(DataSet& d)
 {

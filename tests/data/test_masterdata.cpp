@@ -81,6 +81,83 @@ TEST_F(MasterData, NewInspectionDates)
     Clock::setSource(nullptr);
 }
 
+// The instrument and inspector carry over from the object's latest inspection; whatever is
+// still empty is named in one German message, and the input stays.
+TEST_F(MasterData, NewInspectionTakesOverTheLatestAndNamesEveryMissingField)
+{
+    exec(QStringLiteral("UPDATE PRUEFUNGEN SET PRUEFER = 'Schulz', SERIENNUMMER = 'S2', PRUEFGERAET = 'Secutest' WHERE ID = 101"));
+    DataSet& p = *dm->dsetPruefungen2;
+    ASSERT_TRUE(dm->dsetKunden->locate(QStringLiteral("ID"), 1));
+    ASSERT_TRUE(dm->dsetObjekte->locate(QStringLiteral("ID"), 10));
+    p.append();
+    EXPECT_EQ(p.fieldByName(QStringLiteral("PRUEFER")).asString(), QStringLiteral("Schulz"));
+    EXPECT_EQ(p.fieldByName(QStringLiteral("SERIENNUMMER")).asString(), QStringLiteral("S2"));
+    EXPECT_EQ(p.fieldByName(QStringLiteral("PRUEFGERAET")).asString(), QStringLiteral("Secutest"));
+    EXPECT_TRUE(p.fieldByName(QStringLiteral("BEZEICHNUNG")).isNull()) << "the name is the user's";
+    p.cancel();
+
+    struct Case {
+        const char* name;
+        QStringList typed; // fields given a value before saving
+        const char* message;
+    } cases[] = {
+        {"nothing typed", {}, "Bitte noch diese Felder ausfüllen: Bezeichnung, Prüfer, Prüfgerät, Seriennummer."},
+        {"only the name", {"BEZEICHNUNG"}, "Bitte noch diese Felder ausfüllen: Prüfer, Prüfgerät, Seriennummer."},
+        {"one left", {"BEZEICHNUNG", "PRUEFER", "SERIENNUMMER"}, "Bitte noch dieses Feld ausfüllen: Prüfgerät."},
+        {"blanks are empty", {"BEZEICHNUNG", "PRUEFER", "PRUEFGERAET", " "}, "Bitte noch dieses Feld ausfüllen: Seriennummer."},
+    };
+    ASSERT_TRUE(dm->dsetObjekte->locate(QStringLiteral("ID"), 11)); // no inspection yet: nothing to take over
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        p.append();
+        for (const QString& f : c.typed)
+            if (f != QLatin1String(" "))
+                p.fieldByName(f).setAsString(QStringLiteral("x"));
+        if (c.typed.contains(QStringLiteral(" ")))
+            p.fieldByName(QStringLiteral("SERIENNUMMER")).setAsString(QStringLiteral("  "));
+        EXPECT_THROW(p.post(), ds::Abort);
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(p.state(), State::Insert);
+        p.cancel();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFUNGEN WHERE OBJEKTE_ID = 11")), 0);
+}
+
+// Deleting a record while input is typed below it would drop that input without a word.
+TEST_F(MasterData, DeleteIsRefusedWhileARecordBelowIsEdited)
+{
+    dm->dsetPrueflinge->open();
+    struct Case {
+        const char* name;
+        ds::DataSet* master;
+        ds::DataSet* detail;
+        const char* field;
+    } cases[] = {
+        {"customer over a test item", dm->dsetKunden, dm->dsetPrueflinge, "BEZEICHNUNG"},
+        {"object over a test item", dm->dsetObjekte, dm->dsetPrueflinge, "BEZEICHNUNG"},
+        {"customer over an object", dm->dsetKunden, dm->dsetObjekte, "NAME"},
+        {"object over an inspection", dm->dsetObjekte, dm->dsetPruefungen2, "BEZEICHNUNG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->Selection().select({1, 10, std::nullopt, std::nullopt});
+        dialogs.clear();
+        EXPECT_NO_THROW(c.detail->edit()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        c.detail->fieldByName(QString::fromLatin1(c.field)).setAsString(QStringLiteral("getippt"));
+        EXPECT_THROW(c.master->remove(), ds::Abort);
+        EXPECT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(c.detail->state(), State::Edit);
+        EXPECT_EQ(c.detail->fieldByName(QString::fromLatin1(c.field)).asString(), QStringLiteral("getippt"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KUNDEN")), 3);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OBJEKTE")), 3);
+        c.detail->cancel();
+    }
+    // with the input settled the delete goes ahead
+    EXPECT_NO_THROW(dm->dsetObjekte->remove()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OBJEKTE")), 2);
+}
+
 TEST_F(MasterData, ASavedRecordBecomesTheSelectionWithItsLists)
 {
     dm->dsetKunden->edit();

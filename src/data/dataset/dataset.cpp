@@ -7,6 +7,7 @@
 #include "db/fb/servererrors.h"
 
 #include <QHash>
+#include <functional>
 #include <algorithm>
 
 namespace ds {
@@ -43,6 +44,16 @@ QString errorText(const std::exception& e)
     if (auto* f = dynamic_cast<const fb::Error*>(&e))
         return fb::userText(*f, [](const QString&, const QString& column) { return columnCaption(column); });
     return QString::fromStdString(e.what());
+}
+
+void refuseDeleteWhileEdited()
+{
+    dialogs().beep();
+    dialogs().message(nullptr,
+                      QStringLiteral("Dieser Datensatz kann nicht gelöscht werden, solange darunter ein Datensatz "
+                                     "bearbeitet wird. Bitte die Eingabe zuerst speichern oder verwerfen."),
+                      QString(), IDialogs::Warning);
+    throw Abort();
 }
 
 QString DataSet::errorText(const fb::Error& e) const
@@ -938,8 +949,17 @@ void DataSet::remove()
         throw DataError(QStringLiteral("%1: Die Daten können nicht gelöscht werden.").arg(m_name));
     if (m_state == State::Edit)
         cancel();
-    // a detail's input is saved (or its refusal stops the delete) before the rows go
-    settleDetails();
+    // Input typed below this record would go with it without a word: the user decides first.
+    std::function<bool(const DataSet&)> editedBelow = [&](const DataSet& ds) {
+        for (const DataSet* d : ds.m_details)
+            if (d->isActive() && (d->isEditing() || editedBelow(*d)))
+                return true;
+        return false;
+    };
+    if (editedBelow(*this))
+        refuseDeleteWhileEdited();
+    if (beforeDelete)
+        beforeDelete(*this);
     const Row& row = currentRow();
     try {
         fb::Statement& st = statement(m_delStmt, m_deleteSql);

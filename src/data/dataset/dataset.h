@@ -90,6 +90,9 @@ public:
     Handler afterOpen, afterScroll, onNewRecord, beforePost, afterPost, afterDelete, onCalcFields;
     // Runs before a new record takes its place; raising there refuses the insert untouched.
     Handler beforeInsert;
+    // Runs before the current record is deleted (after the data sets below it are checked);
+    // raising there refuses the delete untouched.
+    Handler beforeDelete;
     std::function<bool(DataSet&)> onFilterRecord;
     int tag = 0;
     void setFiltered(bool on);

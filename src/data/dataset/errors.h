@@ -27,5 +27,8 @@ QString errorText(const std::exception& e);
 // The caption the program shows for a column without a field label ("Prüfintervall" for
 // PRUEFINTERVAL); empty when unknown.
 QString columnCaption(const QString& column);
+// Refuses a delete while input is typed into a record that belongs to the one deleted:
+// the user saves or drops it first (message, then Abort).
+[[noreturn]] void refuseDeleteWhileEdited();
 
 } // namespace ds
