@@ -4,6 +4,7 @@
 #include "app/core/umisc.h"
 #include "data/frmdm.h"
 #include "report/pageoutput.h"
+#include "ui/controls/errorbox.h"
 #include "ui/controls/exportcommand.h"
 
 #include <QButtonGroup>
@@ -160,6 +161,6 @@ void showPlaketten(QWidget* owner, int pruefungId, const QString& pruefungName)
         }
         TfrmPlaketten::runModal(w);
     } catch (const std::exception& e) {
-        dialogs().message(owner, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+        showError(e, owner);
     }
 }

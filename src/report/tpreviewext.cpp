@@ -11,6 +11,7 @@
 #include "report/tfrmstatus.h"
 #include "export/tables.h"
 #include "ui/controls/exportcommand.h"
+#include "ui/controls/errorbox.h"
 #include "ui/controls/scrollsideways.h"
 
 #include <QAction>
@@ -325,9 +326,13 @@ void TPreviewExt::FormCreate()
             shown->start();
         }
     };
-    fillCbKunden();
-    fillLbObjekte();
-    fillLbPruefungen();
+    // on the customer, object and inspection chosen in the main window
+    TSelection::Keys keys;
+    if (frmDM)
+        keys = frmDM->Selection().keys();
+    fillCbKunden(keys.kunde);
+    fillLbObjekte(keys.objekt);
+    fillLbPruefungen(keys.pruefung);
 }
 
 int TPreviewExt::zoom() const
@@ -376,71 +381,68 @@ void TPreviewExt::UpdateReport()
     ShowReport();
 }
 
+
 namespace {
 
-// Fills a list from a one-off query of (ID, text) rows; the entry keeps the ID.
-template <class Add>
-void fillFrom(const QString& sql, std::optional<int> param, Add add)
+// One of the selection's lists, read as the main window reads it; an error is shown and
+// leaves the list empty.
+template <class Read>
+SelectionList readGuarded(Read read)
 {
     if (!frmDM || !frmDM->Database.isOpen())
-        return;
+        return {};
     try {
-        ds::Query q(&frmDM->Database, &frmDM->Transaction);
-        q.setSQL(sql);
-        if (param)
-            q.setParam(0, fb::Value(*param));
-        q.exec();
-        while (!q.eof()) {
-            add(q.value(1).toString(), int(q.value(0).toInt64()));
-            q.next();
-        }
+        return read(&frmDM->Database, &frmDM->Transaction);
     } catch (const std::exception& e) {
-        dialogs().message(nullptr, QString::fromUtf8(e.what()));
+        showError(e, nullptr);
     }
+    return {};
+}
+
+void fillList(QListWidget* lb, const SelectionList& list, std::optional<int> wanted)
+{
+    int row = 0;
+    for (const SelectionEntry& e : list) {
+        auto* item = new QListWidgetItem(e.text, lb);
+        item->setData(Qt::UserRole, e.id);
+        item->setToolTip(e.text);
+        if (wanted && e.id == *wanted)
+            row = lb->count() - 1;
+    }
+    if (lb->count() > 0)
+        lb->setCurrentRow(row);
 }
 
 } // namespace
 
-void TPreviewExt::fillCbKunden()
+void TPreviewExt::fillCbKunden(std::optional<int> wanted)
 {
     const QSignalBlocker block(cbKunden);
     cbKunden->clear();
-    fillFrom(QStringLiteral("SELECT ID, NAME FROM KUNDEN ORDER BY NAME COLLATE DE_DE"), std::nullopt,
-             [this](const QString& text, int id) { cbKunden->addItem(text, id); });
+    for (const SelectionEntry& e : readGuarded([](fb::Connection* db, fb::Transaction* tra) { return readKundenList(db, tra); }))
+        cbKunden->addItem(e.text, e.id);
     if (cbKunden->count() > 0)
-        cbKunden->setCurrentIndex(0);
+        cbKunden->setCurrentIndex(wanted ? std::max(0, cbKunden->findData(*wanted)) : 0);
 }
 
-void TPreviewExt::fillLbObjekte()
+void TPreviewExt::fillLbObjekte(std::optional<int> wanted)
 {
     const QSignalBlocker block(lbObjekte);
     lbObjekte->clear();
     if (cbKunden->currentIndex() < 0)
         return;
-    fillFrom(QStringLiteral("SELECT ID, NAME FROM OBJEKTE WHERE KUNDEN_ID =:ID ORDER BY NAME COLLATE DE_DE"),
-             cbKunden->currentData().toInt(), [this](const QString& text, int id) {
-                 auto* item = new QListWidgetItem(text, lbObjekte);
-                 item->setData(Qt::UserRole, id);
-                 item->setToolTip(text);
-             });
-    if (lbObjekte->count() > 0)
-        lbObjekte->setCurrentRow(0);
+    const int kunde = cbKunden->currentData().toInt();
+    fillList(lbObjekte, readGuarded([kunde](fb::Connection* db, fb::Transaction* tra) { return readObjekteList(db, tra, kunde); }), wanted);
 }
 
-void TPreviewExt::fillLbPruefungen()
+void TPreviewExt::fillLbPruefungen(std::optional<int> wanted)
 {
     const QSignalBlocker block(lbPruefungen);
     lbPruefungen->clear();
     if (!lbObjekte->currentItem())
         return;
-    fillFrom(QStringLiteral("SELECT ID, BEZEICHNUNG FROM PRUEFUNGEN WHERE OBJEKTE_ID =:ID ORDER BY BEZEICHNUNG COLLATE DE_DE"),
-             lbObjekte->currentItem()->data(Qt::UserRole).toInt(), [this](const QString& text, int id) {
-                 auto* item = new QListWidgetItem(text, lbPruefungen);
-                 item->setData(Qt::UserRole, id);
-                 item->setToolTip(text);
-             });
-    if (lbPruefungen->count() > 0)
-        lbPruefungen->setCurrentRow(0);
+    const int objekt = lbObjekte->currentItem()->data(Qt::UserRole).toInt();
+    fillList(lbPruefungen, readGuarded([objekt](fb::Connection* db, fb::Transaction* tra) { return readPruefungenList(db, tra, objekt); }), wanted);
 }
 
 int TPreviewExt::selectedPruefungId() const
@@ -554,7 +556,7 @@ void TPreviewExt::Exportieren1Click()
     try {
         table = exporter::ergebnisTable(*frmDM, *frmDM->dsetReportGesamt);
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+        showError(e, this);
         return;
     }
     exportTableAs(this, table, item->text(), item->text());
@@ -584,7 +586,7 @@ void showBericht(QWidget* owner, ReportConnections& connections, int mode)
         else
             dm.dsetAuftragnehmer->open();
     } catch (const std::exception& e) {
-        dialogs().message(owner, QString::fromUtf8(e.what()));
+        showError(e, owner);
         return;
     }
     TPreviewExt w(connections, owner);
@@ -600,6 +602,10 @@ void showBericht(QWidget* owner, ReportConnections& connections, int mode)
         w.Exportieren1->setVisible(mode == 1);
         if (mode == 1) {
             w.panelLeft->setVisible(true);
+            // the filter of a window closed on "Fehlerhafte Prüfungen" must not outlive it:
+            // the new window opens on "Alle Prüfungen"
+            dm.dsetReportGesamt->setFiltered(false);
+            dm.dsetReportGesamt->tag = 0;
             dm.dsetReportGesamt->close();
             dm.dsetReportGesamt->setParam(0, fb::Value(w.selectedPruefungId()));
             connections.set(QStringLiteral("rvDsetPruefschritte"), dm.dsetReportGesamt);
@@ -616,7 +622,7 @@ void showBericht(QWidget* owner, ReportConnections& connections, int mode)
         }
         dm.openGrenzwertDataSets();
     } catch (const std::exception& e) {
-        dialogs().message(owner, QString::fromUtf8(e.what()));
+        showError(e, owner);
         return;
     }
     w.setWindowState(w.windowState() | Qt::WindowMaximized);

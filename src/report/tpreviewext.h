@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -83,9 +84,10 @@ public:
     void SetReport();
     void ShowReport();
     void UpdateReport();
-    void fillCbKunden();
-    void fillLbObjekte();
-    void fillLbPruefungen();
+    // Each list takes the wanted entry when it has it, else its first.
+    void fillCbKunden(std::optional<int> wanted = std::nullopt);
+    void fillLbObjekte(std::optional<int> wanted = std::nullopt);
+    void fillLbPruefungen(std::optional<int> wanted = std::nullopt);
     // The inspection selected in lbPruefungen; -1 when none is.
     int selectedPruefungId() const;
 

@@ -654,7 +654,7 @@ void TfrmMain::initMainWindow()
         try {
             frmDM->Transaction.start();
         } catch (const std::exception& e) {
-            dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+            showError(e, this);
             return;
         }
         enableDatabaseMenus();
@@ -727,7 +727,7 @@ void TfrmMain::FormDestroy()
         frmDM->Settings().setStyleName(FStyleNames.value(FCurrentStyleNum));
         storeLayout();
     } catch (const std::exception& e) {
-        dialogs().message(nullptr, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+        showError(e, nullptr);
     }
     if (frmDM->frmMain == this)
         frmDM->setFrmMain(nullptr);
@@ -1194,7 +1194,7 @@ void TfrmMain::Trennen1Click()
         try {
             storeSelection();
         } catch (const std::exception& e) {
-            dialogs().message(this, QString::fromUtf8(e.what()));
+            showError(e, this);
         }
     }
     frmDM->Database.close();

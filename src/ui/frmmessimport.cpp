@@ -7,6 +7,7 @@
 #include "data/frmdm.h"
 #include "export/cells.h"
 #include "ui/controls/columnassignment.h"
+#include "ui/controls/errorbox.h"
 #include "ui/frmimport.h"
 
 #include <QCheckBox>
@@ -247,7 +248,7 @@ void TfrmMessImport::profilSichern()
     try {
         exporter::saveMessProfile(m_settings, name, mapping());
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+        showError(e, this);
         return;
     }
     fillProfile(name);
@@ -265,7 +266,7 @@ void TfrmMessImport::profilLoeschen()
     try {
         exporter::removeMessProfile(m_settings, name);
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+        showError(e, this);
         return;
     }
     fillProfile(QString());

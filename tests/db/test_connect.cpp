@@ -4,6 +4,7 @@
 #include "common/scripted_dialogs.h"
 #include "common/test_env.h"
 #include "data/frmdm.h"
+#include "db/core/serverlogin.h"
 
 #include <QFile>
 #include <QProcess>
@@ -58,6 +59,29 @@ TEST_F(Connect, FreshModuleIsClosedWithItsParametersAndSortOrder)
     EXPECT_EQ(dm->PrueflingeSortDir(), QStringLiteral("ASC"));
     EXPECT_EQ(dm->PrueflingeSortField(), QStringLiteral("BEZEICHNUNG"));
     EXPECT_EQ(dm->PrueflingeSortColumn(), 1);
+}
+
+// Logging in on a server remembers the user for that server only: a local file is still
+// opened as its owner, who has the rights on its tables.
+TEST_F(Connect, AServerUserIsRememberedPerServerAndLocalFilesStayWithTheirOwner)
+{
+    TSettings& s = dm->Settings();
+    const QString owner = s.DbUser();
+    const fb::DatabaseName kasse = fb::parseDatabaseName(QStringLiteral("kasse:/daten/ohmvista.fdb"));
+    const fb::DatabaseName buero = fb::parseDatabaseName(QStringLiteral("10.0.0.5/3051:ohmvista"));
+    ASSERT_TRUE(kasse.remote && buero.remote);
+    serverlogin::keep(s, kasse, {QStringLiteral("PRUEFER"), QStringLiteral("geheim")}, false, nullptr);
+    serverlogin::clearSession();
+    EXPECT_EQ(TSettings().DbUser(), owner);
+    EXPECT_EQ(serverlogin::userFor(TSettings(), kasse), QStringLiteral("PRUEFER"));
+    EXPECT_EQ(serverlogin::userFor(TSettings(), buero), owner);
+
+    withWindow();
+    s.setDBName(createSchemaDatabase());
+    ASSERT_TRUE(dm->Connect());
+    EXPECT_EQ(dm->Database.params().user, owner);
+    EXPECT_NO_THROW(addKunde()) << "the owner may write its tables";
+    EXPECT_EQ(dm->dsetKunden->recordCount(), 1);
 }
 
 TEST_F(Connect, ReadyDatabaseIsAttachedWithRunningTransactionAndShownInTheStatusBar)

@@ -128,6 +128,27 @@ TEST_F(PreviewTest, LongNamesInTheListsScrollSidewaysInsteadOfBeingCut)
     });
 }
 
+// The window opens where the user is in the main window, and on "Alle Prüfungen" with all
+// protocols, whatever the last window was closed on.
+TEST_F(PreviewTest, InspectionModeOpensOnTheMainSelectionWithAllProtocols)
+{
+    const int failed = reportfixture::failedCount(30);
+    ASSERT_GT(failed, 0);
+    dm->Selection().select({1, 10, 3, std::nullopt});
+    open(1, [&](TPreviewExt& w) {
+        EXPECT_EQ(w.lbObjekte->currentItem()->text(), QStringLiteral("Verwaltungsgebäude Süd"));
+        EXPECT_EQ(w.lbPruefungen->currentItem()->text(), QStringLiteral("Wiederholungsprüfung 2024"));
+        EXPECT_EQ(w.ScrollBox1->pageCount(), 30);
+        w.rbFail->click();
+        EXPECT_EQ(w.ScrollBox1->pageCount(), failed);
+    });
+    open(1, [&](TPreviewExt& w) {
+        EXPECT_TRUE(w.rbAll->isChecked());
+        EXPECT_FALSE(dm->dsetReportGesamt->filtered());
+        EXPECT_EQ(w.ScrollBox1->pageCount(), 30) << "the radio buttons and the protocols agree";
+    });
+}
+
 TEST_F(PreviewTest, TheFourChoicesDecideFilterReportAndOrientation)
 {
     const int failed = reportfixture::failedCount(30);
@@ -277,8 +298,8 @@ TEST_F(PreviewTest, SingleProtocolOfTheCurrentMeasurement)
         EXPECT_TRUE(w.panelLeft->isHidden());
         EXPECT_EQ(connections.get(QStringLiteral("rvDsetPruefschritte")), dm->dsetReportEinzel);
         ASSERT_EQ(w.ScrollBox1->pageCount(), 1);
-        // the lists still come up on the first inspection by name, which names the file
-        EXPECT_EQ(w.proposedPdfName(), QStringLiteral("Lager 2024.pdf"));
+        // the lists come up on the main window's inspection, the measurement's, which names the file
+        EXPECT_EQ(w.proposedPdfName(), QStringLiteral("Wiederholungsprüfung 2024.pdf"));
         const QString pdf = testenv::freshPath(QStringLiteral("einzel.pdf"));
         dialogs.answerPath(pdf);
         w.btnSavePDF->click();
@@ -286,7 +307,7 @@ TEST_F(PreviewTest, SingleProtocolOfTheCurrentMeasurement)
         EXPECT_EQ(req.title, QStringLiteral("Sichern als PDF-Dokument"));
         EXPECT_EQ(req.filter, QStringLiteral("PDF-Dokumente (*.pdf)"));
         EXPECT_EQ(req.defaultSuffix, QStringLiteral("pdf"));
-        EXPECT_EQ(req.proposedName, QStringLiteral("Lager 2024.pdf"));
+        EXPECT_EQ(req.proposedName, QStringLiteral("Wiederholungsprüfung 2024.pdf"));
         EXPECT_EQ(req.directory, w.pdfFolder());
         EXPECT_TRUE(req.confirmOverwrite);
         const QString text = pdfText(pdf);

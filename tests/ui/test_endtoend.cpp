@@ -1,6 +1,14 @@
 // From an empty database to a first measurement, only through the windows: contractor,
-// customer, object, inspection, test item, measurement.
+// customer, object, inspection, test item, measurement; and an inspector's day across two
+// objects ending in their protocols and a backup copy.
 #include "keyboard.h"
+
+#include "app/core/clock.h"
+#include "db/gui/frmdbbackup.h"
+#include "report/engine/reportengine.h"
+#include "report/report_helpers.h"
+#include "report/tpreviewext.h"
+#include "ui/frmimport.h"
 
 #include "common/schema_db.h"
 #include "common/scripted_dialogs.h"
@@ -18,8 +26,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -77,11 +90,73 @@ protected:
         emit cb->activated(i);
     }
     QString query(const QString& sql) { return querySql(path, sql); }
+    // A click on the item's row in the main window's list, as the user picks it.
+    void clickItem(const QString& bezeichnung)
+    {
+        DBGrid* grid = win->gridPrueflinge;
+        const int col = grid->fieldColumn(QStringLiteral("BEZEICHNUNG"));
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QModelIndex idx = grid->model()->index(r, col);
+            if (idx.data().toString() == bezeichnung) {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(idx).center());
+                return;
+            }
+        }
+        FAIL() << "no row for " << bezeichnung.toStdString();
+    }
+    void newObjekt(const QString& name)
+    {
+        win->Objekte1->trigger();
+        objekte->btNew->click();
+        type(objekte->editName, name);
+        objekte->DBNavButton3->click();
+        objekte->btnCancel->click();
+    }
+    void newPruefung(const QString& name)
+    {
+        win->Prfungen1->trigger();
+        pruefungen->btNew->click();
+        type(pruefungen->editBezeichnung, name);
+        if (pruefungen->editPruefer->text().isEmpty()) {
+            type(pruefungen->editPruefer, QStringLiteral("Jürgen Weiß"));
+            type(pruefungen->editPruefgeraet, QStringLiteral("Secutest"));
+            type(pruefungen->editSeriennummer, QStringLiteral("S-1"));
+        }
+        pruefungen->DBNavButton3->click();
+        pruefungen->btnCancel->click();
+    }
+    void measure(const QString& item, const QString& rpe)
+    {
+        clickItem(item);
+        win->btnMessungNeu->click();
+        ASSERT_TRUE(messung->isVisible()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+        type(messung->editSchutzleitwiderstand, rpe);
+        messung->btnSave->click();
+        ASSERT_FALSE(messung->isVisible()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    }
+    QString anzahl() const { return win->txtAnzahlPrueflinge->text(); }
+    // The protocols of the inspection chosen in the main window, saved as the user does.
+    QString protocols(const QString& file)
+    {
+        QString shownObjekt, shownPruefung;
+        TPreviewExt::setModalRunner([&](TPreviewExt& w) {
+            shownObjekt = w.lbObjekte->currentItem() ? w.lbObjekte->currentItem()->text() : QString();
+            shownPruefung = w.lbPruefungen->currentItem() ? w.lbPruefungen->currentItem()->text() : QString();
+            dialogs.answerPath(file);
+            w.btnSavePDF->click();
+        });
+        win->AktuellenBerichterzeugen1->trigger();
+        TPreviewExt::setModalRunner(nullptr);
+        EXPECT_EQ(shownObjekt, win->cbObjekte->currentText()) << "the window opens where the user is";
+        EXPECT_EQ(shownPruefung, win->cbPruefungen->currentText());
+        return reportfixture::pdfText(file).simplified();
+    }
 
     ScriptedDialogs dialogs;
     QString path;
     std::unique_ptr<TfrmDM> dm;
     std::unique_ptr<TfrmMain> win;
+    QTemporaryDir dir;
     TfrmDlgAuftragnehmer* auftragnehmer = nullptr;
     TfrmDlgKunden* kunden = nullptr;
     TfrmDlgPruefungen* pruefungen = nullptr;
@@ -155,6 +230,106 @@ TEST_F(EndToEnd, FromAnEmptyDatabaseToTheFirstMeasurement)
                                    "JOIN PRUEFLINGE L ON L.OBJEKTE_ID = O.ID "
                                    "JOIN PRUEFSCHRITTE S ON S.PRUEFLINGE_ID = L.ID AND S.PRUEFUNGEN_ID = P.ID")),
               QStringLiteral("Bäckerei Öhler|Backstube|Frühjahr|Jürgen Weiß|Teigknetmaschine|I|0.1200"));
+}
+
+// A day of an inspector, keyboard and mouse only: two objects of one customer, an
+// inspection each, items typed into the first and imported into the second, measurements
+// in both; each protocol shows exactly its own measurements, "Anzahl Prüflinge" is right
+// throughout, and after the backup copy the program is back on the same selection.
+TEST_F(EndToEnd, AnInspectorsDayWithTwoObjects)
+{
+    Clock::setSource([] { return QDateTime(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC); });
+    report::setLayoutFileOverride(QStringLiteral(OHMVISTA_LAYOUT_FILE));
+    start();
+    win->Auftragnehmer1->trigger();
+    type(auftragnehmer->editname, QStringLiteral("Elektro-Prüfdienst Weiß"));
+    auftragnehmer->DBNavButton1->click();
+    auftragnehmer->btnClose->click();
+    win->Kunden1->trigger();
+    kunden->btNew->click();
+    type(kunden->editName, QStringLiteral("Bäckerei Öhler"));
+    kunden->DBNavButton3->click();
+    kunden->btnCancel->click();
+
+    // morning: the bakery, two items typed and measured
+    newObjekt(QStringLiteral("Backstube"));
+    EXPECT_EQ(win->cbObjekte->currentText(), QStringLiteral("Backstube"));
+    newPruefung(QStringLiteral("Backstube 2026"));
+    EXPECT_EQ(win->cbPruefungen->currentText(), QStringLiteral("Backstube 2026"));
+    EXPECT_EQ(anzahl(), QStringLiteral("0"));
+    for (const char* name : {"Teigknetmaschine", "Brötchenpresse"}) {
+        win->DBNavButton1->click();
+        ASSERT_TRUE(messobjekt->isVisible());
+        type(messobjekt->cbBezeichnung->lineEdit(), QString::fromUtf8(name));
+        pick(messobjekt->cbSchutzklasse, QStringLiteral("I"));
+        messobjekt->btnSave->click();
+        ASSERT_FALSE(messobjekt->isVisible()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(anzahl(), QStringLiteral("2"));
+    measure(QStringLiteral("Teigknetmaschine"), QStringLiteral("0,12"));
+    measure(QStringLiteral("Brötchenpresse"), QStringLiteral("0,25"));
+
+    // afternoon: the shop, its items from the customer's list
+    newObjekt(QStringLiteral("Verkaufsraum"));
+    EXPECT_EQ(win->cbObjekte->currentText(), QStringLiteral("Verkaufsraum"));
+    EXPECT_EQ(win->cbPruefungen->count(), 0) << "no inspection of the bakery offered for the shop";
+    EXPECT_EQ(anzahl(), QStringLiteral("0"));
+    newPruefung(QStringLiteral("Laden 2026"));
+    const QString list = dir.filePath(QStringLiteral("laden.csv"));
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("Bezeichnung;Nummer;Schutzklasse\r\nKühltheke;1;I\r\nKasse;2;II\r\nKaffeeautomat;3;I\r\n").toUtf8());
+    }
+    dialogs.answerPath(list);
+    TfrmImport::setModalRunner([](TfrmImport&) { return int(QDialog::Accepted); });
+    win->PrueflingeImportieren1->trigger();
+    TfrmImport::setModalRunner(nullptr);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("3 Prüflinge wurden importiert.")});
+    dialogs.clear();
+    EXPECT_EQ(anzahl(), QStringLiteral("3"));
+    EXPECT_EQ(win->cbPruefungen->currentText(), QStringLiteral("Laden 2026"));
+    measure(QStringLiteral("Kühltheke"), QStringLiteral("0,31"));
+    EXPECT_EQ(win->txtGemessen->text(), QStringLiteral("1"));
+
+    // each measurement lies under its own object's inspection
+    EXPECT_EQ(query(QStringLiteral("SELECT L.BEZEICHNUNG, P.BEZEICHNUNG, O.NAME FROM PRUEFSCHRITTE S "
+                                   "JOIN PRUEFLINGE L ON L.ID = S.PRUEFLINGE_ID JOIN PRUEFUNGEN P ON P.ID = S.PRUEFUNGEN_ID "
+                                   "JOIN OBJEKTE O ON O.ID = P.OBJEKTE_ID AND O.ID = L.OBJEKTE_ID ORDER BY S.PRUEFDATUM, L.ID")),
+              QStringLiteral("Teigknetmaschine|Backstube 2026|Backstube\n"
+                             "Brötchenpresse|Backstube 2026|Backstube\n"
+                             "Kühltheke|Laden 2026|Verkaufsraum"));
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM PRUEFSCHRITTE")), QStringLiteral("3"));
+
+    // the protocols, each with exactly its own measured items
+    const QString laden = protocols(dir.filePath(QStringLiteral("laden.pdf")));
+    EXPECT_TRUE(laden.contains(QStringLiteral("Kühltheke"))) << laden.toStdString();
+    for (const char* other : {"Teigknetmaschine", "Brötchenpresse", "Kasse"})
+        EXPECT_FALSE(laden.contains(QString::fromUtf8(other))) << other;
+    pick(win->cbObjekte, QStringLiteral("Backstube"));
+    EXPECT_EQ(anzahl(), QStringLiteral("2"));
+    EXPECT_EQ(win->cbPruefungen->currentText(), QStringLiteral("Backstube 2026"));
+    const QString backstube = protocols(dir.filePath(QStringLiteral("backstube.pdf")));
+    for (const char* own : {"Teigknetmaschine", "Brötchenpresse"})
+        EXPECT_TRUE(backstube.contains(QString::fromUtf8(own))) << own;
+    EXPECT_FALSE(backstube.contains(QStringLiteral("Kühltheke")));
+
+    // the evening's backup copy comes back to the same place
+    dm->Settings().setDbBackupPath(dir.path());
+    {
+        TfrmDbBackup backup(win.get());
+        backup.open();
+        QTest::mouseClick(backup.btnCopy, Qt::LeftButton);
+        backup.btnClose->click();
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(win->cbKunden->currentText(), QStringLiteral("Bäckerei Öhler"));
+    EXPECT_EQ(win->cbObjekte->currentText(), QStringLiteral("Backstube"));
+    EXPECT_EQ(win->cbPruefungen->currentText(), QStringLiteral("Backstube 2026"));
+    EXPECT_EQ(anzahl(), QStringLiteral("2"));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.fdb")}, QDir::Files).size(), 1);
+    Clock::setSource({});
+    report::setLayoutFileOverride(QString());
 }
 
 } // namespace

@@ -18,6 +18,31 @@ QHash<QString, QString>& session()
 
 } // namespace
 
+namespace {
+
+// One settings key per server; the name is reduced to characters every settings format keeps.
+QString userKey(const fb::DatabaseName& name)
+{
+    QString server = name.server().toLower();
+    for (QChar& c : server)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-')))
+            c = QLatin1Char('_');
+    return QStringLiteral("ServerUser_") + server;
+}
+
+} // namespace
+
+QString userFor(const TSettings& settings, const fb::DatabaseName& name)
+{
+    return settings.readString(userKey(name), settings.DbUser());
+}
+
+void rememberUser(TSettings& settings, const fb::DatabaseName& name, const QString& user)
+{
+    if (user != userFor(settings, name))
+        settings.writeString(userKey(name), user);
+}
+
 QString passwordKey(const QString& user, const fb::DatabaseName& name)
 {
     return user.toUpper() + QLatin1Char('@') + name.server().toLower();
@@ -26,7 +51,7 @@ QString passwordKey(const QString& user, const fb::DatabaseName& name)
 std::optional<Login> loginFor(TSettings& settings, const fb::DatabaseName& name, QObject* parent, const QString& user)
 {
     Login l;
-    l.user = user.isEmpty() ? settings.DbUser() : user;
+    l.user = user.isEmpty() ? userFor(settings, name) : user;
     const QString key = passwordKey(l.user, name);
     if (const auto it = session().constFind(key); it != session().constEnd()) {
         l.password = *it;
@@ -61,8 +86,7 @@ std::optional<Login> loginFor(TSettings& settings, const fb::DatabaseName& name,
 
 bool keep(TSettings& settings, const fb::DatabaseName& name, const Login& login, bool remember, QString* error)
 {
-    if (login.user != settings.DbUser())
-        settings.writeString(QStringLiteral("DBUser"), login.user);
+    rememberUser(settings, name, login.user);
     const QString key = passwordKey(login.user, name);
     session().insert(key, login.password);
     if (!remember) {

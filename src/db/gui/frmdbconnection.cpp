@@ -7,6 +7,7 @@
 #include "db/fb/servererrors.h"
 #include "db/gui/frmdlgdbsettings.h"
 #include "db/gui/databasewindowhost.h"
+#include "ui/controls/errorbox.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -90,7 +91,7 @@ TfrmDbConnection::TfrmDbConnection(QWidget* parent) : QDialog(parent)
 
     if (frmDM) {
         editDatabase->setText(frmDM->Settings().DBName());
-        editUser->setText(frmDM->Settings().DbUser());
+        editUser->setText(serverlogin::userFor(frmDM->Settings(), fb::parseDatabaseName(editDatabase->text())));
     }
     connect(editDatabase, &QLineEdit::textChanged, this, &TfrmDbConnection::updateLoginFields);
     updateLoginFields();
@@ -114,11 +115,10 @@ void TfrmDbConnection::keepLogin()
     const fb::DatabaseName name = fb::parseDatabaseName(editDatabase->text());
     if (!name.remote)
         return;
-    const QString user = editUser->text().trimmed().isEmpty() ? frmDM->Settings().DbUser() : editUser->text().trimmed();
+    const QString user = editUser->text().trimmed().isEmpty() ? serverlogin::userFor(frmDM->Settings(), name) : editUser->text().trimmed();
     if (editPassword->text().isEmpty()) {
         // Nothing typed: the user name is kept; a stored password stays only while ticked.
-        if (user != frmDM->Settings().DbUser())
-            frmDM->Settings().writeString(QStringLiteral("DBUser"), user);
+        serverlogin::rememberUser(frmDM->Settings(), name, user);
         if (!chkSavePassword->isChecked())
             serverlogin::forgetStored(user, name);
         return;
@@ -178,7 +178,7 @@ void TfrmDbConnection::btnTestClick()
             // The login as typed, kept nowhere until "OK"; without a typed password the
             // known one, or the user is asked.
             fb::ConnectParams p = db.params();
-            p.user = editUser->text().trimmed().isEmpty() ? frmDM->Settings().DbUser() : editUser->text().trimmed();
+            p.user = editUser->text().trimmed().isEmpty() ? serverlogin::userFor(frmDM->Settings(), name) : editUser->text().trimmed();
             p.password = editPassword->text();
             if (p.password.isEmpty()) {
                 const auto login = serverlogin::loginFor(frmDM->Settings(), name, this, p.user);
@@ -197,7 +197,7 @@ void TfrmDbConnection::btnTestClick()
     } catch (const fb::Error& e) {
         dialogs().message(this, ds::errorText(e), QString(), IDialogs::Error);
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+        showError(e, this);
     }
 }
 
@@ -209,7 +209,7 @@ void TfrmDbConnection::btnOKClick()
         frmDM->Settings().setDBName(editDatabase->text());
         keepLogin();
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()), QString(), IDialogs::Error);
+        showError(e, this);
         return;
     }
     const bool connected = frmDM->Connect();
