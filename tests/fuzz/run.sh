@@ -20,10 +20,15 @@ read -r -a qt <<<"$(pkg-config --cflags Qt6Core libzip)"
 read -r -a libs <<<"$(pkg-config --libs Qt6Core libzip)"
 common=(-std=c++17 -g -O1 -fno-omit-frame-pointer -fPIC -I"$root/src" -I"$root/tests" "${qt[@]}"
         -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-# the reader once; the targets link it with libFuzzer's main
-"$cxx" "${common[@]}" -fsanitize=fuzzer-no-link -c "$root/src/export/sheetreader.cpp" -o "$out/sheetreader.o"
+# the reader (with the date-time helpers it uses) once; the targets link it with libFuzzer's main
+objs=()
+for src in export/sheetreader.cpp db/fb/value.cpp db/fb/decimal.cpp; do
+  obj="$out/$(basename "$src" .cpp).o"
+  "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link -c "$root/src/$src" -o "$obj"
+  objs+=("$obj")
+done
 for t in csv xlsx ods; do
-  "$cxx" "${common[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cpp" "$out/sheetreader.o" "${libs[@]}" -o "$out/fuzz_$t"
+  "$cxx" "${common[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cpp" "${objs[@]}" "${libs[@]}" -o "$out/fuzz_$t"
 done
 for t in csv xlsx ods; do
   mkdir -p "$out/corpus_$t"
