@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace testenv {
 
@@ -16,11 +17,24 @@ QTemporaryDir*& dir()
     static QTemporaryDir* d = nullptr;
     return d;
 }
+
+pid_t g_owner = 0;
+
+// The scratch folder goes with the process that made it: thousands of runs would otherwise
+// fill /tmp. A forked child leaving through exit() must not take its parent's folder.
+void removeScratch()
+{
+    if (getpid() == g_owner)
+        delete dir();
+    dir() = nullptr;
+}
 }
 
 void isolate()
 {
     dir() = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/ohmvista-test-XXXXXX"));
+    g_owner = getpid();
+    std::atexit(removeScratch);
     const QByteArray base = dir()->path().toUtf8();
     const char* sub[][2] = {{"HOME", "/home"},
                             {"XDG_CONFIG_HOME", "/home/.config"},
