@@ -5,28 +5,23 @@
 #include "app/gui/frmhilfe.h"
 #include "app/gui/windowfit.h"
 #include "data/frmdm.h"
-#include "db/gui/frmbenutzer.h"
-#include "db/gui/frmdbbackup.h"
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlgnewdatabase.h"
-#include "db/gui/onlinebackupui.h"
 #include "report/engine/labels.h"
 #include "report/tpreviewext.h"
 #include "ui/controls/dbcontrols.h"
 #include "ui/controls/dbgrid.h"
 #include "ui/controls/dbnavbutton.h"
 #include "ui/controls/errorbox.h"
-#include "export/tables.h"
-#include "ui/controls/exportcommand.h"
-#include "ui/frmimport.h"
+#include "ui/databaseactions.h"
+#include "ui/duelistactions.h"
 #include "ui/frmdlgmaster.h"
 #include "ui/frmdlgsettingprueflinge.h"
-#include "ui/frmfaelligkeiten.h"
-#include "ui/frmmessimport.h"
 #include "ui/frmmessobjekt.h"
 #include "ui/frmmessung.h"
 #include "ui/prueflingstatusview.h"
 #include "ui/styles.h"
+#include "ui/transferactions.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -171,6 +166,11 @@ void TfrmMain::createMenus()
     Backup1->setEnabled(false);
     SicherungErstellen1->setEnabled(false);
     SicherungZurueckspielen1->setEnabled(false);
+
+    // the commands of other subjects live in their own handlers; the slots below call them
+    m_transfer = new TransferActions(*this, Exportieren1, PrueflingeImportieren1, MesswerteImportieren1, this);
+    m_database = new DatabaseActions(*this, Backup1, SicherungErstellen1, SicherungZurueckspielen1, BenutzerVerwalten1, this);
+    m_dueList = new DueListActions(*this, this);
 
     connect(Ende1, &QAction::triggered, this, &TfrmMain::Ende1Click);
     connect(Exportieren1, &QAction::triggered, this, &TfrmMain::Exportieren1Click);
@@ -669,38 +669,18 @@ void TfrmMain::enableDatabaseMenus()
     Neu1->setEnabled(true);
     Verbinden1->setEnabled(true);
     Trennen1->setEnabled(true);
-    Backup1->setEnabled(true);
-    SicherungErstellen1->setEnabled(true);
-    SicherungZurueckspielen1->setEnabled(true);
+    m_database->enableBackups();
 }
 
 void TfrmMain::updateAccessCommands()
 {
-    const bool open = frmDM && frmDM->Database.isOpen();
-    const bool server = open && frmDM->Database.isRemote();
-    const dbroles::Access access = open ? frmDM->access() : dbroles::Access();
-    BenutzerVerwalten1->setEnabled(server && access.admin);
-    BenutzerVerwalten1->setToolTip(
-        BenutzerVerwalten1->isEnabled() ? QString()
-        : server ? QStringLiteral("Benutzer verwaltet nur der Eigentümer der Datenbank oder SYSDBA.")
-                 : QStringLiteral("Benutzer gibt es nur bei einer Datenbank auf einem Datenbankserver."));
-    const bool readOnly = open && !access.canWrite();
-    PrueflingeImportieren1->setEnabled(!readOnly);
-    PrueflingeImportieren1->setToolTip(readOnly ? dbroles::readOnlyText(access.user) : QString());
-    const bool pruefung = open && frmDM->Selection().pruefungId().has_value();
-    MesswerteImportieren1->setEnabled(pruefung && !readOnly);
-    MesswerteImportieren1->setToolTip(readOnly ? dbroles::readOnlyText(access.user)
-                                      : pruefung ? QString()
-                                                 : QStringLiteral("Bitte zuerst eine Prüfung auswählen."));
+    m_database->updateAccess();
+    m_transfer->updateAccess();
 }
 
 void TfrmMain::BenutzerVerwalten1Click()
 {
-    updateAccessCommands();
-    if (!BenutzerVerwalten1->isEnabled())
-        return;
-    TfrmBenutzer dlg(&frmDM->Database, this);
-    dlg.exec();
+    m_database->manageUsers();
 }
 
 void TfrmMain::Init2()
@@ -1057,49 +1037,17 @@ void TfrmMain::Ende1Click()
 
 void TfrmMain::Exportieren1Click()
 {
-    const std::optional<int> objekt = selectedObjektId();
-    if (!frmDM || !frmDM->Database.isOpen() || !objekt) {
-        dialogs().message(this, QStringLiteral("Bitte zuerst ein Objekt auswählen."), QString(), IDialogs::Information);
-        return;
-    }
-    exporter::Table table;
-    if (!runGuarded(this, [&] {
-            saveEditing();
-            table = exporter::prueflingeTable(*frmDM, *objekt);
-        }))
-        return;
-    exportTableAs(this, table, QStringLiteral("Prüflinge ") + cbKunden->currentText() + QStringLiteral(" ") + cbObjekte->currentText(),
-                  cbObjekte->currentText());
+    m_transfer->exportPrueflinge();
 }
 
 void TfrmMain::PrueflingeImportieren1Click()
 {
-    const std::optional<int> objekt = selectedObjektId();
-    if (!frmDM || !frmDM->Database.isOpen() || !objekt) {
-        dialogs().message(this, QStringLiteral("Bitte zuerst ein Objekt auswählen."), QString(), IDialogs::Information);
-        return;
-    }
-    if (!runGuarded(this, [this] { saveEditing(); }))
-        return;
-    if (importPrueflinge(this, *objekt, cbObjekte->currentText()) > 0)
-        runGuarded(this, [this] { showPrueflinge(); });
+    m_transfer->importPrueflinge();
 }
 
 void TfrmMain::MesswerteImportieren1Click()
 {
-    updateAccessCommands();
-    const std::optional<int> pruefung = frmDM ? frmDM->Selection().pruefungId() : std::nullopt;
-    if (!frmDM || !frmDM->Database.isOpen() || !pruefung) {
-        dialogs().message(this, QStringLiteral("Bitte zuerst eine Prüfung auswählen."), QString(), IDialogs::Information);
-        return;
-    }
-    if (!MesswerteImportieren1->isEnabled())
-        return;
-    if (!runGuarded(this, [this] { saveEditing(); }))
-        return;
-    // the measurements, items and statistics are read again for what was written
-    if (importMesswerte(this, *pruefung, cbPruefungen->currentText()) > 0)
-        runGuarded(this, [] { frmDM->Selection().refresh(); });
+    m_transfer->importMesswerte();
 }
 
 void TfrmMain::Kunden1Click()
@@ -1138,23 +1086,15 @@ void TfrmMain::Neu1Click()
 }
 void TfrmMain::Backup1Click()
 {
-    TfrmDbBackup dlg(this);
-    dlg.exec();
+    m_database->copyDatabase();
 }
 void TfrmMain::SicherungErstellen1Click()
 {
-    onlinebackupui::createBackup(this);
+    m_database->createBackup();
 }
 void TfrmMain::SicherungZurueckspielen1Click()
 {
-    const QString restored = onlinebackupui::restoreBackup(this);
-    if (restored.isEmpty() || !frmDM || !releaseRecordWindows())
-        return;
-    // the restored database becomes the one to work with, as if chosen in "Verbindung"
-    storeSelection();
-    frmDM->Settings().setDBName(restored);
-    frmDM->Database.close();
-    Verbinden1Click();
+    m_database->restoreBackup();
 }
 
 void TfrmMain::Ansicht1Click(QAction* sender)
@@ -1173,6 +1113,27 @@ void TfrmMain::Verbindung1Click()
 {
     TfrmDbConnection dlg(this);
     dlg.exec();
+}
+
+QWidget* TfrmMain::commandWindow()
+{
+    return this;
+}
+QString TfrmMain::kundeName() const
+{
+    return cbKunden->currentText();
+}
+QString TfrmMain::objektName() const
+{
+    return cbObjekte->currentText();
+}
+QString TfrmMain::pruefungName() const
+{
+    return cbPruefungen->currentText();
+}
+void TfrmMain::reconnect()
+{
+    Verbinden1Click();
 }
 
 void TfrmMain::Verbinden1Click()
@@ -1282,15 +1243,9 @@ void TfrmMain::btnBerichtErzeugenClick()
     showBericht(0);
 }
 
-// One due-date window, kept while the main window lives; it goes to items through here.
 void TfrmMain::Faelligkeiten1Click()
 {
-    auto* w = findChild<TfrmFaelligkeiten*>();
-    if (!w) {
-        w = new TfrmFaelligkeiten(this);
-        w->onGoto = [this](int k, int o, int p) { return gotoPruefling(k, o, p); };
-    }
-    w->showInFront();
+    m_dueList->showDueList();
 }
 
 bool TfrmMain::gotoPruefling(int kundeId, int objektId, int prueflingId)

@@ -9,6 +9,7 @@
 
 #include "app/gui/elidedlabel.h"
 #include "db/gui/databasewindowhost.h"
+#include "ui/commandhost.h"
 #include <QMainWindow>
 #include <QStringList>
 #include <QUrl>
@@ -29,8 +30,11 @@ class QPushButton;
 class QSplitter;
 class QWidget;
 class TDBNavButton;
+class DatabaseActions;
+class DueListActions;
+class TransferActions;
 
-class TfrmMain : public QMainWindow, public IMainWindow, public IDatabaseWindowHost {
+class TfrmMain : public QMainWindow, public IMainWindow, public IDatabaseWindowHost, public ICommandHost {
     Q_OBJECT
 public:
     // Connects to the database and restores the last selection; needs frmDM.
@@ -144,10 +148,17 @@ public:
     void enableDatabaseMenus() override;
     // Stores the keys of the selected customer, object and inspection; a list without a
     // selection leaves its stored key.
-    void storeSelection();
+    void storeSelection() override;
     // Closes the record windows before the connection goes; a window with unsaved input
     // asks first. False when one of them stays open.
     bool releaseRecordWindows() override;
+
+    // ICommandHost
+    QWidget* commandWindow() override;
+    QString kundeName() const override;
+    QString objektName() const override;
+    QString pruefungName() const override;
+    void reconnect() override;
 
     // IMainWindow
     void setStatusText(int panel, const QString& text) override;
@@ -164,7 +175,7 @@ public:
     virtual void selectCbKunden(int id);
     virtual void selectCbObjekte(int id);
     virtual void selectCbPruefungen(int id);
-    virtual void showPrueflinge();
+    void showPrueflinge() override;
     virtual void setPrueflingeGemessen();
     virtual void locateKunde();
     virtual void locateObjekt();
@@ -183,7 +194,7 @@ public:
 
     // Chooses customer and object in the lists and makes the test item current; false
     // (after a message) when one of them no longer exists or edited data cannot be saved.
-    bool gotoPruefling(int kundeId, int objektId, int prueflingId);
+    bool gotoPruefling(int kundeId, int objektId, int prueflingId) override;
 
 
 public slots:
@@ -245,7 +256,7 @@ private:
     // Goes to a test item; one hidden by "Nur offene" turns that off.
     void selectPrueflingShown(const TSelection::Keys& keys);
     // Saves a measurement or test item still being edited; throws when one is refused.
-    void saveEditing();
+    void saveEditing() override;
     // The test item list's links to the record windows: save before a move, double click.
     void connectRecordWindows();
     void createMenus();
@@ -253,7 +264,8 @@ private:
     QWidget* createCenterPanel();
     QWidget* createBottomPanel();
     void bindDataSources();
-    // One of several buttons with the same accelerator: the first that can act takes it.
+    // A key shared by several buttons: the one that can act is pressed; of several that can,
+    // the focus moves on to the next and nothing runs.
     bool resolveAmbiguousShortcut(QAbstractButton* target);
     void createStatusBar();
     // Window size and place, splitter and columns as the user left them; anything stored
@@ -269,6 +281,9 @@ private:
     void FormDestroy();
 
     ReportConnections FReportConnections;
+    TransferActions* m_transfer = nullptr;
+    DatabaseActions* m_database = nullptr;
+    DueListActions* m_dueList = nullptr;
     QList<QAbstractButton*> m_accelButtons;
     bool m_shown = false;
 };
