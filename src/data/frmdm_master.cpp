@@ -1,6 +1,7 @@
 // Master data sets of the data module: customers, objects, inspections, contractor, settings.
 #include "app/core/clock.h"
 #include "app/core/dialogs.h"
+#include "data/dataset/refusal.h"
 #include "data/frmdm.h"
 
 using ds::DataSet;
@@ -32,13 +33,10 @@ void checkPruefungComplete(DataSet& d)
     }
     if (missing.isEmpty())
         return;
-    dialogs().beep();
-    dialogs().message(nullptr,
-                      (missing.size() == 1 ? QStringLiteral("Bitte noch dieses Feld ausfüllen: ")
-                                           : QStringLiteral("Bitte noch diese Felder ausfüllen: "))
-                          + missing.join(QStringLiteral(", ")) + QLatin1Char('.'),
-                      QString(), IDialogs::Warning);
-    throw ds::Abort();
+    ds::refuse((missing.size() == 1 ? QStringLiteral("Bitte noch dieses Feld ausfüllen: ")
+                                    : QStringLiteral("Bitte noch diese Felder ausfüllen: "))
+                   + missing.join(QStringLiteral(", ")) + QLatin1Char('.'),
+               IDialogs::Warning);
 }
 
 } // namespace

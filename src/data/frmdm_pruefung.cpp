@@ -2,6 +2,7 @@
 #include "app/core/clock.h"
 #include "app/core/dialogs.h"
 #include "data/bewertung.h"
+#include "data/dataset/refusal.h"
 #include "data/frmdm.h"
 #include "data/grenzwertlaenge.h"
 #include "db/fb/servererrors.h"
@@ -46,18 +47,6 @@ constexpr int kMaxIntervall = 120;
 
 const char* const kWertFlags[] = {"SCHUTZLEITWIDERSTAND_BESTANDEN", "ISOLATIONSPRUEFUNG_BESTANDEN",
                                   "ERSATZABLEITSTROM_BESTANDEN", "DIFFERENZSTROM_BESTANDEN", "BERUEHRUNGSTROM_BESTANDEN"};
-
-// A data rule refuses: its sound, its message, then the operation is abandoned silently.
-// A refused command informs; refused input warns.
-[[noreturn]] void refuse(bool exclamation, const QString& text, IDialogs::Icon icon = IDialogs::Information)
-{
-    if (exclamation)
-        dialogs().exclamation();
-    else
-        dialogs().beep();
-    dialogs().message(nullptr, text, QString(), icon);
-    throw ds::Abort();
-}
 
 } // namespace
 
@@ -112,7 +101,7 @@ void judge(TfrmDM& dm, Field& value, Messwert m)
     }
     // a resistance or current below zero is a typing error, never a passed value
     if (value.asDecimal() < fb::Decimal(0, 0))
-        refuse(false, QStringLiteral("Der Wert für \"%1\" darf nicht negativ sein.").arg(wertCaption(value.name())), IDialogs::Warning);
+        ds::refuse(QStringLiteral("Der Wert für \"%1\" darf nicht negativ sein.").arg(wertCaption(value.name())), IDialogs::Warning);
     const QString klasse = dm.dsetPrueflinge->fieldByName(QStringLiteral("SCHUTZKLASSE")).asString();
     const Bewertung b = bewerteMesswert(m, value.asFloat(), klasse, dm.GetGrenzwert(int(m)));
     if (b.judged)
@@ -356,7 +345,7 @@ void TfrmDM::dsetPrueflingeNewRecord(DataSet& d)
     // An item without an object could never be saved (the object is required).
     const std::optional<int> objekt = FSelection->objektId();
     if (!objekt)
-        refuse(false, QStringLiteral("Bitte zuerst ein Objekt auswählen."));
+        ds::refuse(QStringLiteral("Bitte zuerst ein Objekt auswählen."));
     d.fieldByName(QStringLiteral("OBJEKTE_ID")).setAsInteger(*objekt);
     // a stored default outside the allowed months counts as 3, as the defaults window shows it
     int intervall = FSettings->DefaultIntervallPruefling();
@@ -372,7 +361,7 @@ void TfrmDM::dsetPrueflingeBeforePost(DataSet& d)
     const int objekteId = int(d.fieldByName(QStringLiteral("OBJEKTE_ID")).asInteger());
     const Field& nummer = d.fieldByName(QStringLiteral("NUMMER"));
     if (nummer.isNull())
-        refuse(false, QStringLiteral("Bitte eine Nummer für den Prüfling eingeben."), IDialogs::Warning);
+        ds::refuse(QStringLiteral("Bitte eine Nummer für den Prüfling eingeben."), IDialogs::Warning);
     const QString nummerText = nummer.asString();
     if (!d.fieldByName(QStringLiteral("VARIABEL")).asBoolean())
         d.fieldByName(QStringLiteral("LAENGE")).clear();
@@ -384,7 +373,7 @@ void TfrmDM::dsetPrueflingeBeforePost(DataSet& d)
     if (checkPruefling(id, objekteId, nummerText) > 0) {
         if (Database.isRemote())
             Transaction.commitRetaining(); // nothing was written; only the lock ends
-        refuse(false, QStringLiteral("Nummer '") + nummerText + QStringLiteral("' ist schon vergeben..."), IDialogs::Warning);
+        ds::refuse(QStringLiteral("Nummer '") + nummerText + QStringLiteral("' ist schon vergeben..."), IDialogs::Warning);
     }
 }
 
@@ -436,7 +425,7 @@ void TfrmDM::dsetPrueflingeAfterPost(DataSet& d)
 void TfrmDM::dsetPrueflingeGRENZWERT0Change(Field& f)
 {
     if (!f.isNull() && f.asDecimal() > fb::Decimal(1, 0))
-        refuse(false, QStringLiteral("Schutzleiterwiderstand darf nicht größer als 1,00 Ohm sein!"), IDialogs::Warning);
+        ds::refuse(QStringLiteral("Schutzleiterwiderstand darf nicht größer als 1,00 Ohm sein!"), IDialogs::Warning);
 }
 
 void TfrmDM::dsetPrueflingePRUEFINTERVALChange(Field& f)
@@ -445,13 +434,13 @@ void TfrmDM::dsetPrueflingePRUEFINTERVALChange(Field& f)
         return;
     const qint64 v = f.asInteger();
     if (v < kMinIntervall || v > kMaxIntervall)
-        refuse(false, QStringLiteral("Das Prüfintervall muss zwischen %1 und %2 Monaten liegen.").arg(kMinIntervall).arg(kMaxIntervall));
+        ds::refuse(QStringLiteral("Das Prüfintervall muss zwischen %1 und %2 Monaten liegen.").arg(kMinIntervall).arg(kMaxIntervall));
 }
 
 void TfrmDM::dsetPrueflingeLAENGEChange(Field& f)
 {
     if (!f.isNull() && f.asDecimal() < fb::Decimal(0, 0))
-        refuse(false, QStringLiteral("Die Leitungslänge darf nicht negativ sein."), IDialogs::Warning);
+        ds::refuse(QStringLiteral("Die Leitungslänge darf nicht negativ sein."), IDialogs::Warning);
     if (!dsetPrueflinge->isEditing())
         return;
     dsetPrueflinge->fieldByName(QStringLiteral("GRENZWERT0")).setAsDecimal(grenzwertFuerLaenge(f.value()));
@@ -545,12 +534,12 @@ std::pair<int, int> TfrmDM::neueMessungKeys()
 {
     const std::optional<int> pruefung = FSelection->pruefungId();
     if (!pruefung)
-        refuse(true, QStringLiteral("Ohne ausgewählte Prüfung nicht möglich!"));
+        ds::refuse(QStringLiteral("Ohne ausgewählte Prüfung nicht möglich!"), IDialogs::Information, ds::Sound::Exclamation);
     // A measurement needs a saved test item to belong to.
     if (!dsetPrueflinge->isActive() || dsetPrueflinge->isEmpty())
-        refuse(true, QStringLiteral("Ohne ausgewählten Prüfling nicht möglich!"));
+        ds::refuse(QStringLiteral("Ohne ausgewählten Prüfling nicht möglich!"), IDialogs::Information, ds::Sound::Exclamation);
     if (dsetPrueflinge->state() == State::Insert)
-        refuse(true, QStringLiteral("Bitte den neuen Prüfling zuerst sichern."));
+        ds::refuse(QStringLiteral("Bitte den neuen Prüfling zuerst sichern."), IDialogs::Information, ds::Sound::Exclamation);
     const int pruefling = int(dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger());
     // Filed under another object's inspection, no protocol would ever show it.
     {
@@ -563,11 +552,12 @@ std::pair<int, int> TfrmDM::neueMessungKeys()
         const bool sameObjekt = !q.eof() && q.value(0).toInt() > 0;
         q.close();
         if (!sameObjekt)
-            refuse(true, QStringLiteral("Die gewählte Prüfung gehört nicht zum Objekt dieses Prüflings.\r"
-                                        "Bitte eine Prüfung dieses Objekts auswählen."));
+            ds::refuse(QStringLiteral("Die gewählte Prüfung gehört nicht zum Objekt dieses Prüflings.\r"
+                                      "Bitte eine Prüfung dieses Objekts auswählen."),
+                       IDialogs::Information, ds::Sound::Exclamation);
     }
     if (checkPruefschritt(pruefling, *pruefung) > 0)
-        refuse(true, QStringLiteral("Keine neue Messung möglich!\rPrüfling wurde schon gemessen!\rSie können die Messung nur bearbeiten..."));
+        ds::refuse(QStringLiteral("Keine neue Messung möglich!\rPrüfling wurde schon gemessen!\rSie können die Messung nur bearbeiten..."), IDialogs::Information, ds::Sound::Exclamation);
     return {pruefling, *pruefung};
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/dialogs.h"
+#include "data/dataset/refusal.h"
 #include "db/fb/errortext.h"
 #include "db/fb/fbapi.h"
 #include "db/fb/servererrors.h"
@@ -48,12 +49,9 @@ QString errorText(const std::exception& e)
 
 void refuseDeleteWhileEdited()
 {
-    dialogs().beep();
-    dialogs().message(nullptr,
-                      QStringLiteral("Dieser Datensatz kann nicht gelöscht werden, solange darunter ein Datensatz "
-                                     "bearbeitet wird. Bitte die Eingabe zuerst speichern oder verwerfen."),
-                      QString(), IDialogs::Warning);
-    throw Abort();
+    refuse(QStringLiteral("Dieser Datensatz kann nicht gelöscht werden, solange darunter ein Datensatz "
+                          "bearbeitet wird. Bitte die Eingabe zuerst speichern oder verwerfen."),
+           IDialogs::Warning);
 }
 
 QString DataSet::errorText(const fb::Error& e) const
