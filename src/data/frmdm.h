@@ -1,7 +1,8 @@
 #pragma once
 // The data module: owns the settings store, the one database connection and its one
-// transaction, and (later) every data set. It reaches windows only through the nullable
-// interfaces of windows.h, so all of it runs without any window.
+// transaction, every data set and the selection of customer, object, inspection and test
+// item. It reaches windows only through the nullable interfaces of windows.h, so all of it
+// runs without any window.
 #include "app/core/settings.h"
 #include "data/dataset/dataset.h"
 #include "data/dataset/query.h"
