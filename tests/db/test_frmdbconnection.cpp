@@ -3,7 +3,7 @@
 #include "common/test_env.h"
 #include "data/frmdm.h"
 #include "db/gui/frmdbconnection.h"
-#include "ui/frmmain.h"
+#include "window_host_fake.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +21,8 @@ namespace {
 
 const QString kInUse = QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...");
 
-// The program after a start-up that connected to `current`, with the connection window open.
+// The program after a start-up that connected to `current`, with the connection window open
+// over a stand-in for the main window.
 class ConnectionWindow : public ::testing::Test {
 protected:
     void SetUp() override { start(); }
@@ -36,24 +37,28 @@ protected:
         dm = std::make_unique<TfrmDM>();
         frmDM = dm.get();
         dm->Settings().setDBName(current);
-        main = std::make_unique<TfrmMain>();
-        ASSERT_TRUE(dm->Database.isOpen());
-        main->cbKunden->addItem(QStringLiteral("Kunde"), 1);
-        dlg = std::make_unique<TfrmDbConnection>(main.get());
+        host = std::make_unique<FakeWindowHost>();
+        dm->setFrmMain(host.get());
+        dm->setFormValid(true);
+        ASSERT_TRUE(dm->Connect());
+        host->Init2();
+        host->calls.clear();
+        dlg = std::make_unique<TfrmDbConnection>(&owner);
         dlg->open();
     }
     void stop()
     {
         dlg.reset();
-        main.reset();
         dm.reset();
+        host.reset();
         frmDM = nullptr;
     }
 
     ScriptedDialogs dialogs;
     QString current, other;
     std::unique_ptr<TfrmDM> dm;
-    std::unique_ptr<TfrmMain> main;
+    QWidget owner;
+    std::unique_ptr<FakeWindowHost> host;
     std::unique_ptr<TfrmDbConnection> dlg;
 };
 
@@ -93,7 +98,7 @@ TEST_F(ConnectionWindow, TestOkAndAbbruchFlows)
         Field statusPath;
         Field storedPath;
         bool open, ready, closed; // attached, transaction running, window closed
-        bool listsKept;
+        QStringList asked;        // of the main window
     };
     const auto test = [](TfrmDbConnection* d) { QTest::mouseClick(d->btnTest, Qt::LeftButton); };
     const auto ok = [](TfrmDbConnection* d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); };
@@ -109,20 +114,23 @@ TEST_F(ConnectionWindow, TestOkAndAbbruchFlows)
         test(d);
         cancel(d);
     };
+    const QStringList release{"releaseRecordWindows"};
+    const QStringList reconnected{"releaseRecordWindows", "enableDatabaseMenus", "Init2"};
+    const QStringList notConnected{"releaseRecordWindows", "Init2"};
     const QString connected = QStringLiteral("Datenbank Verbunden");
     const QString detached = QStringLiteral("Datenbank nicht verbunden");
     const Case cases[] = {
         {"test valid path, then Abbruch", Other, testThenCancel, {"Datenbankverbindung hergestellt!"}, true,
-         connected, Other, Current, true, false, true, false},
+         connected, Other, Current, true, false, true, release},
         {"Ctrl + left click tests", Other, ctrlTest, {"Datenbankverbindung hergestellt!"}, true, connected, Other,
-         Current, true, false, false, false},
+         Current, true, false, false, release},
         {"test missing file", Missing, test, {"Die Datei existiert nicht.\nI/O error during \"open\" operation"}, false, detached, Current,
-         Current, false, false, false, false},
-        {"OK with another file", Other, ok, {}, false, connected, Other, Other, true, true, true, false},
-        {"OK with empty field", Empty, ok, {kInUse}, false, detached, Current, Empty, false, false, true, false},
-        {"OK with missing file", Missing, ok, {kInUse}, false, detached, Current, Missing, false, false, true, false},
-        {"Abbruch", Other, cancel, {}, false, connected, Current, Current, true, true, true, true},
-        {"Enter in the path field", Other, enter, {}, false, connected, Current, Current, true, true, true, true},
+         Current, false, false, false, release},
+        {"OK with another file", Other, ok, {}, false, connected, Other, Other, true, true, true, reconnected},
+        {"OK with empty field", Empty, ok, {kInUse}, false, detached, Current, Empty, false, false, true, notConnected},
+        {"OK with missing file", Missing, ok, {kInUse}, false, detached, Current, Missing, false, false, true, notConnected},
+        {"Abbruch", Other, cancel, {}, false, connected, Current, Current, true, true, true, {}},
+        {"Enter in the path field", Other, enter, {}, false, connected, Current, Current, true, true, true, {}},
     };
     const QString missing = testenv::freshPath(QStringLiteral("fehlt.fdb"));
     const auto pathOf = [&](Field f) {
@@ -149,8 +157,8 @@ TEST_F(ConnectionWindow, TestOkAndAbbruchFlows)
         if (c.beep) {
             EXPECT_EQ(dialogs.shown().front().kind, QStringLiteral("beep")); // sound before the box
         }
-        EXPECT_EQ(main->statusText(0), c.status0);
-        EXPECT_EQ(main->statusText(1), pathOf(c.statusPath));
+        EXPECT_EQ(host->status[0], c.status0);
+        EXPECT_EQ(host->status[1], pathOf(c.statusPath));
         EXPECT_EQ(dm->Settings().DBName(), pathOf(c.storedPath));
         EXPECT_EQ(dm->Database.isOpen(), c.open);
         if (c.open) {
@@ -158,7 +166,25 @@ TEST_F(ConnectionWindow, TestOkAndAbbruchFlows)
         }
         EXPECT_EQ(dm->Transaction.isActive(), c.ready);
         EXPECT_EQ(!dlg->isVisible(), c.closed);
-        EXPECT_EQ(main->cbKunden->count(), c.listsKept ? 1 : 0);
+        EXPECT_EQ(host->calls, c.asked);
+    }
+}
+
+// Record windows that keep unsaved input stop "Test" and "OK" before the connection changes.
+TEST_F(ConnectionWindow, KeptRecordWindowsStopTestAndOk)
+{
+    host->release = false;
+    for (QPushButton* b : {dlg->btnTest, dlg->btnOK}) {
+        SCOPED_TRACE(b->text().toStdString());
+        host->calls.clear();
+        dlg->editDatabase->setText(other);
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(host->calls, QStringList{QStringLiteral("releaseRecordWindows")});
+        EXPECT_TRUE(dialogs.shown().empty());
+        EXPECT_EQ(dm->Database.databaseName(), current);
+        EXPECT_TRUE(dm->Transaction.isActive());
+        EXPECT_EQ(dm->Settings().DBName(), current);
+        EXPECT_TRUE(dlg->isVisible());
     }
 }
 

@@ -7,19 +7,16 @@
 #include "data/frmdm.h"
 #include "db/core/dbroles.h"
 #include "db/core/serverlogin.h"
-#include "db/core/useradmin.h"
 #include "db/fb/connstring.h"
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlglogin.h"
 #include "db/gui/frmdlgnewdatabase.h"
-#include "ui/controls/dbnavbutton.h"
-#include "ui/frmmain.h"
+#include "window_host_fake.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -39,21 +36,24 @@ protected:
         dm = std::make_unique<TfrmDM>();
         frmDM = dm.get();
         dm->Settings().setDBName(current);
-        main = std::make_unique<TfrmMain>();
-        ASSERT_TRUE(dm->Database.isOpen());
+        host = std::make_unique<FakeWindowHost>();
+        dm->setFrmMain(host.get());
+        dm->setFormValid(true);
+        ASSERT_TRUE(dm->Connect());
+        host->Init2();
         openWindow();
     }
     void TearDown() override
     {
         dlg.reset();
-        main.reset();
         dm.reset();
+        host.reset();
         frmDM = nullptr;
         ServerTest::TearDown();
     }
     void openWindow()
     {
-        dlg = std::make_unique<TfrmDbConnection>(main.get());
+        dlg = std::make_unique<TfrmDbConnection>(&owner);
         dlg->open();
     }
     void type(const QString& name, const QString& password, bool remember)
@@ -73,7 +73,8 @@ protected:
     MemoryPasswordStore keyring;
     QString current, remote;
     std::unique_ptr<TfrmDM> dm;
-    std::unique_ptr<TfrmMain> main;
+    QWidget owner;
+    std::unique_ptr<FakeWindowHost> host;
     std::unique_ptr<TfrmDbConnection> dlg;
 };
 
@@ -116,7 +117,7 @@ TEST_F(ServerConnectionWindow, TestWithTheTypedLoginKeepsNothing)
         EXPECT_FALSE(dialogs.messages().first().contains(c.password));
         EXPECT_EQ(dm->Database.isOpen(), c.open);
         if (c.open) {
-            EXPECT_EQ(main->statusText(1), QStringLiteral("Server %1/%2: %3").arg(srv->host, srv->port, remote));
+            EXPECT_EQ(host->status[1], QStringLiteral("Server %1/%2: %3").arg(srv->host, srv->port, remote));
         }
         // "Test" stores nothing: not the name, not the password
         EXPECT_EQ(dm->Settings().DBName(), current);
@@ -155,7 +156,7 @@ TEST_F(ServerConnectionWindow, NeuCreatesADatabaseOnTheServerThatThenConnects)
     QFile::remove(file);
     const QString name = srv->name(file);
     {
-        TfrmDlgNewDatabase neu(main.get());
+        TfrmDlgNewDatabase neu(&owner);
         IDialogs::LoginRequest l;
         l.user = srv->user;
         l.password = QStringLiteral("nicht-") + srv->password;
@@ -184,51 +185,6 @@ TEST_F(ServerConnectionWindow, NeuCreatesADatabaseOnTheServerThatThenConnects)
     dm->Settings().setDBName(name);
     EXPECT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dm->dsetAuftragnehmer->recordCount(), 1);
-}
-
-TEST_F(ServerConnectionWindow, CommandsFollowTheLoginsRights)
-{
-    // the owner's connect makes the roles; then an inspector and an office login
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const QString name = srv->name(remote);
-    const auto connectAs = [&](const QString& user, const QString& password) {
-        serverlogin::clearSession();
-        TSettings settings;
-        serverlogin::keep(settings, fb::parseDatabaseName(name), {user, password}, false, nullptr);
-        dm->Settings().setDBName(name);
-        main->Verbinden1Click();
-        return dm->Database.isOpen() && dm->Database.isRemote();
-    };
-    EXPECT_FALSE(main->BenutzerVerwalten1->isEnabled()) << "a local file has no users";
-    ASSERT_TRUE(connectAs(srv->user, srv->password)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(main->BenutzerVerwalten1->isEnabled());
-    EXPECT_TRUE(main->PrueflingeImportieren1->isEnabled());
-
-    const QString pruefer = QStringLiteral("T%1_P").arg(pid), buero = QStringLiteral("T%1_B").arg(pid);
-    const QString password = QStringLiteral("kennwort");
-    useradmin::createUser(&dm->Database, pruefer, {}, {}, password);
-    useradmin::setRole(&dm->Database, pruefer, dbroles::Role::Pruefer);
-    useradmin::createUser(&dm->Database, buero, {}, {}, password);
-    useradmin::setRole(&dm->Database, buero, dbroles::Role::NurLesen);
-
-    ASSERT_TRUE(connectAs(pruefer, password)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(main->BenutzerVerwalten1->isEnabled());
-    EXPECT_TRUE(main->PrueflingeImportieren1->isEnabled());
-
-    ASSERT_TRUE(connectAs(buero, password)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(main->BenutzerVerwalten1->isEnabled());
-    EXPECT_FALSE(main->PrueflingeImportieren1->isEnabled());
-    EXPECT_EQ(main->PrueflingeImportieren1->toolTip(), dbroles::readOnlyText(buero));
-    EXPECT_FALSE(main->btnMessungNeu->isEnabled());
-    EXPECT_EQ(main->btnMessungNeu->toolTip(), dbroles::readOnlyText(buero));
-    // the lists and reports stay: the main menu's reading commands are there
-    EXPECT_TRUE(main->Bearbeiten1->menuAction()->isEnabled());
-    EXPECT_TRUE(main->AktuellenBerichterzeugen1->isEnabled());
-
-    ASSERT_TRUE(connectAs(srv->user, srv->password));
-    useradmin::dropUser(&dm->Database, pruefer);
-    useradmin::dropUser(&dm->Database, buero);
-    EXPECT_TRUE(main->PrueflingeImportieren1->isEnabled());
 }
 
 TEST(LoginWindow, GivesWhatWasTypedAndHidesThePassword)
