@@ -21,11 +21,13 @@ TransferActions::TransferActions(ICommandHost& host, QAction* exportieren, QActi
 
 namespace {
 
-std::optional<int> chosenObjekt()
+// The chosen object, or after a message nothing: the item commands need one.
+std::optional<int> chosenObjekt(QWidget* owner)
 {
-    if (!frmDM || !frmDM->Database.isOpen())
-        return std::nullopt;
-    return frmDM->Selection().objektId();
+    const std::optional<int> objekt = frmDM && frmDM->Database.isOpen() ? frmDM->Selection().objektId() : std::nullopt;
+    if (!objekt)
+        dialogs().message(owner, QStringLiteral("Bitte zuerst ein Objekt auswählen."), QString(), IDialogs::Information);
+    return objekt;
 }
 
 } // namespace
@@ -33,11 +35,9 @@ std::optional<int> chosenObjekt()
 void TransferActions::exportPrueflinge()
 {
     QWidget* owner = m_host.commandWindow();
-    const std::optional<int> objekt = chosenObjekt();
-    if (!objekt) {
-        dialogs().message(owner, QStringLiteral("Bitte zuerst ein Objekt auswählen."), QString(), IDialogs::Information);
+    const std::optional<int> objekt = chosenObjekt(owner);
+    if (!objekt)
         return;
-    }
     exporter::Table table;
     if (!runGuarded(owner, [&] {
             m_host.saveEditing();
@@ -51,11 +51,9 @@ void TransferActions::exportPrueflinge()
 void TransferActions::importPrueflinge()
 {
     QWidget* owner = m_host.commandWindow();
-    const std::optional<int> objekt = chosenObjekt();
-    if (!objekt) {
-        dialogs().message(owner, QStringLiteral("Bitte zuerst ein Objekt auswählen."), QString(), IDialogs::Information);
+    const std::optional<int> objekt = chosenObjekt(owner);
+    if (!objekt)
         return;
-    }
     if (!runGuarded(owner, [this] { m_host.saveEditing(); }))
         return;
     if (::importPrueflinge(owner, *objekt, m_host.objektName()) > 0)
