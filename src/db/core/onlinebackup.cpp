@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <firebird/Interface.h>
 
 namespace onlinebackup {
@@ -101,22 +102,26 @@ bool discard(const QString& databaseName, const fb::ConnectParams& login)
         conn.open();
         conn.dropDatabase();
     };
-    try {
-        drop();
-        return true;
-    } catch (const fb::Error& e) {
-        if (fb::diagnose(e).cause == fb::Cause::FileMissing)
-            return true;
-        // a restore that fails part-way leaves its database shut down
-        if (!e.hasCode(isc_shutdown))
-            return false;
+    // The server may still be closing the failed restore's own attachment when its error
+    // arrives: the drop is tried again for a few seconds before the database is left there.
+    for (int attempt = 1;; ++attempt) {
         try {
-            fb::bringOnline(databaseName, login);
             drop();
             return true;
-        } catch (const fb::Error&) {
-            // the server keeps it; nothing more can be done from here
-            return false;
+        } catch (const fb::Error& e) {
+            if (fb::diagnose(e).cause == fb::Cause::FileMissing)
+                return true;
+            if (attempt == 30)
+                return false;
+            // a restore that fails part-way leaves its database shut down
+            if (e.hasCode(isc_shutdown)) {
+                try {
+                    fb::bringOnline(databaseName, login);
+                    continue;
+                } catch (const fb::Error&) {
+                }
+            }
+            QThread::msleep(100);
         }
     }
 }
