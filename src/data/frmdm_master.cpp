@@ -266,7 +266,6 @@ void TfrmDM::dsetPruefungen2NewRecord(DataSet& d)
         pruefer.setAsString(FLoginFullName.left(pruefer.size() > 0 ? pruefer.size() : 50));
 }
 
-
 void TfrmDM::dsetPruefungen2AfterPost(DataSet& d)
 {
     FSelection->select({key(*dsetObjekte, "KUNDEN_ID"), key(d, "OBJEKTE_ID"), key(d, "ID"), std::nullopt});

@@ -16,10 +16,6 @@ QHash<QString, QString>& session()
     return passwords;
 }
 
-} // namespace
-
-namespace {
-
 // One settings key per server; the name is reduced to characters every settings format keeps.
 QString userKey(const fb::DatabaseName& name)
 {

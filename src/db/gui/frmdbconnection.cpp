@@ -110,12 +110,18 @@ void TfrmDbConnection::updateLoginFields()
     chkSavePassword->setChecked(stored);
 }
 
+QString TfrmDbConnection::loginUser(const fb::DatabaseName& name) const
+{
+    const QString typed = editUser->text().trimmed();
+    return typed.isEmpty() ? serverlogin::userFor(frmDM->Settings(), name) : typed;
+}
+
 void TfrmDbConnection::keepLogin()
 {
     const fb::DatabaseName name = fb::parseDatabaseName(editDatabase->text());
     if (!name.remote)
         return;
-    const QString user = editUser->text().trimmed().isEmpty() ? serverlogin::userFor(frmDM->Settings(), name) : editUser->text().trimmed();
+    const QString user = loginUser(name);
     if (editPassword->text().isEmpty()) {
         // Nothing typed: the user name is kept; a stored password stays only while ticked.
         serverlogin::rememberUser(frmDM->Settings(), name, user);
@@ -178,7 +184,7 @@ void TfrmDbConnection::btnTestClick()
             // The login as typed, kept nowhere until "OK"; without a typed password the
             // known one, or the user is asked.
             fb::ConnectParams p = db.params();
-            p.user = editUser->text().trimmed().isEmpty() ? serverlogin::userFor(frmDM->Settings(), name) : editUser->text().trimmed();
+            p.user = loginUser(name);
             p.password = editPassword->text();
             if (p.password.isEmpty()) {
                 const auto login = serverlogin::loginFor(frmDM->Settings(), name, this, p.user);

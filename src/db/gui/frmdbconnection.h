@@ -8,6 +8,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+namespace fb {
+struct DatabaseName;
+}
 
 class TfrmDbConnection : public QDialog {
     Q_OBJECT
@@ -42,4 +45,6 @@ private:
     // Keeps the server login typed here (settings, this run, keyring); false when the
     // keyring refused the password, after telling the user.
     void keepLogin();
+    // The user typed, or the one last used on that server.
+    QString loginUser(const fb::DatabaseName& name) const;
 };
