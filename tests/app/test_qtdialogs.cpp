@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -155,6 +157,34 @@ TEST(QtDialogs, FileDialogsSpeakGermanWithoutQtTranslations)
         EXPECT_TRUE(got.isEmpty());
         EXPECT_EQ(labels, (QStringList{"Suchen in:", "Dateiname:", "Dateityp:", save ? "Speichern" : "Öffnen", "Abbrechen"}))
             << (save ? "save" : "open");
+    }
+}
+
+// A new user has no "Documents" folder yet: the dialog opens in the folder above it, and
+// the missing folder's name is not offered as the file to open.
+TEST(QtDialogs, FileDialogsStartInTheNearestExistingFolder)
+{
+    const QString home = QDir::homePath();
+    for (bool save : {false, true}) {
+        QString folder, name;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) {
+                ADD_FAILURE() << "no file dialog";
+                return;
+            }
+            folder = dlg->directory().absolutePath();
+            if (auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name = edit->text();
+            dlg->reject();
+        });
+        QtDialogs d;
+        IDialogs::FileRequest req;
+        req.directory = home + QStringLiteral("/Dokumente-gibt-es-nicht/Unterordner");
+        req.proposedName = save ? QStringLiteral("Liste.csv") : QString();
+        EXPECT_TRUE((save ? d.saveFile(nullptr, req) : d.openFile(nullptr, req)).isEmpty());
+        EXPECT_EQ(folder, QDir(home).absolutePath()) << (save ? "save" : "open");
+        EXPECT_EQ(name, save ? QStringLiteral("Liste.csv") : QString()) << (save ? "save" : "open");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -126,9 +127,25 @@ void QtDialogs::exclamation()
     QApplication::beep();
 }
 
+// A folder that does not exist yet (a new user's "Documents") would be taken for a file
+// name: the dialog starts in its nearest existing parent instead.
+static QString existingFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    QFileInfo f(folder);
+    while (!f.isDir() && !f.isRoot()) {
+        const QString parent = f.absolutePath();
+        if (parent == f.absoluteFilePath())
+            break;
+        f.setFile(parent);
+    }
+    return f.absoluteFilePath();
+}
+
 static QString runFileDialog(QObject* parent, const IDialogs::FileRequest& req, bool save)
 {
-    QFileDialog dlg(QtDialogs::ownerWidget(parent), req.title, req.directory, req.filter);
+    QFileDialog dlg(QtDialogs::ownerWidget(parent), req.title, existingFolder(req.directory), req.filter);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!req.defaultSuffix.isEmpty())
