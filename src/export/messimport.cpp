@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 #include <map>
@@ -114,6 +115,10 @@ QString unitSpelling(QString u)
     u.replace(QChar(0x00B5), QLatin1Char('u')).replace(QChar(0x03BC), QLatin1Char('u'));
     return u;
 }
+
+// The largest measured value taken, in the stored unit: eight whole places are far
+// beyond any instrument.
+constexpr qint64 kMaxMesswert = 99999999;
 
 // Stored units: entry 0 in Ohm, 1 in MOhm, 2 to 4 in mA (powers of ten).
 int storedExponent(Messwert m)
@@ -445,7 +450,15 @@ std::optional<MesswertCell> readMesswert(const QVariant& cell, Messwert m, const
         *error = QStringLiteral("„%1“: ein Messwert ist nicht negativ.").arg(visible(cellText(cell)));
         return std::nullopt;
     }
-    out.value = fb::Decimal(d->raw(), 10 - exponent).rescaled(4);
+    // the range counts in the stored unit: "1000000 GOhm" has few digits but no place in a
+    // Schutzleiterwiderstand
+    const std::optional<fb::Decimal> stored = fb::Decimal(d->raw(), 10 - exponent).tryRescaled(4);
+    if (!stored || *stored > fb::Decimal(kMaxMesswert, 0)) {
+        *error = QStringLiteral("„%1“ ist als Messwert zu groß (höchstens %2 %3).")
+                     .arg(visible(cellText(cell)), QLocale(QLocale::German).toString(kMaxMesswert), storedUnit(m));
+        return std::nullopt;
+    }
+    out.value = *stored;
     return out;
 }
 

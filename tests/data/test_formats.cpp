@@ -32,6 +32,9 @@ TEST(Formats, NumbersInGermanWithHalfAwayFromZero)
         EXPECT_EQ(formatDouble(c.v, QString::fromLatin1(c.pattern)), QString::fromUtf8(c.out)) << c.v << " " << c.pattern;
     EXPECT_EQ(formatDecimal(fb::Decimal(125, 3), QStringLiteral("0.00")), QStringLiteral("0,13"));
     EXPECT_EQ(formatDecimal(fb::Decimal(-125, 3), QStringLiteral("0.00")), QStringLiteral("-0,13"));
+    // more places than 64 bits hold at this size are zeros, never a wrapped number
+    EXPECT_EQ(formatDecimal(fb::Decimal(-922337203685477580, 0), QStringLiteral("#,##0.00")), QStringLiteral("-922.337.203.685.477.580,00"));
+    EXPECT_EQ(formatDecimal(fb::Decimal(92233720368547758, 1), QStringLiteral("0.000")), QStringLiteral("9223372036854775,800"));
     EXPECT_EQ(formatFixed(0.3, 8, 2), QStringLiteral("    0,30"));
     EXPECT_EQ(formatFixed(12345.678, 8, 2), QStringLiteral("12345,68"));
 }

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,6 +207,57 @@ TEST_F(FbApi, CloseReleasesEverythingAndSignals)
     sel.prepare(QStringLiteral("SELECT ID FROM T"));
     sel.execute();
     EXPECT_FALSE(sel.fetch());
+}
+
+// Decimals never wrap around: a value that does not fit at a scale is refused, and
+// comparing or shrinking across scales stays exact at the ends of the range.
+TEST(DecimalArithmetic, OverflowIsRefusedNeverWrapped)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    // the import's "1000000 GOhm": 10^16 at one place, wanted at four
+    EXPECT_FALSE(Decimal(10000000000000000, 1).tryRescaled(4).has_value());
+    EXPECT_THROW(Decimal(10000000000000000, 1).rescaled(4), fb::DecimalOverflow);
+    EXPECT_THROW(Decimal(-18446744073709552, 1).rescaled(4), fb::DecimalOverflow);
+    EXPECT_EQ(Decimal(922337203685477, 0).rescaled(4).raw(), 9223372036854770000);
+    EXPECT_THROW(Decimal::fromInt(max / 10 + 1, 1), fb::DecimalOverflow);
+    EXPECT_EQ(Decimal::fromInt(-(max / 10), 1).raw(), -(max / 10) * 10);
+    for (double d : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e15, -1e15})
+        EXPECT_THROW(Decimal::fromDouble(d, 4), fb::DecimalOverflow) << d;
+    EXPECT_EQ(Decimal::fromDouble(-2.5, 0).raw(), -3);
+
+    struct Shrink {
+        Decimal in;
+        int scale;
+        qint64 raw;
+    } shrinks[] = {
+        {Decimal(min, 4), 0, -922337203685478},
+        {Decimal(max, 4), 2, 92233720368547758},
+        {Decimal(15, 1), 0, 2},
+        {Decimal(-15, 1), 0, -2},
+        {Decimal(max, 22), 4, 9},        // 0,000922...
+        {Decimal(5000000000000000000, 23), 4, 1}, // exactly half of the last place
+        {Decimal(max, 30), 4, 0},
+    };
+    for (const Shrink& c : shrinks)
+        EXPECT_EQ(c.in.rescaled(c.scale).raw(), c.raw) << c.in.raw() << " / 10^" << c.in.scale() - c.scale;
+
+    // a comparison whose finer scale would overflow
+    EXPECT_GT(Decimal(max, 0), Decimal(1, 4));
+    EXPECT_LT(Decimal(-max, 0), Decimal(-1, 4));
+    EXPECT_LT(Decimal(min, 4), Decimal(-1, 0));
+    EXPECT_GT(Decimal(1, 18), Decimal(0, 0));
+    EXPECT_LT(Decimal(9, 0), Decimal(max, 18));
+    EXPECT_GT(Decimal(10, 0), Decimal(max, 18));
+    EXPECT_EQ(Decimal(10, 1), Decimal(1, 0));
+
+    // a value with `ok` says it does not fit; without, it throws
+    bool ok = true;
+    EXPECT_EQ(Value(Decimal(max, 0)).toDecimal(4, &ok).raw(), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_THROW(Value(Decimal(max, 0)).toDecimal(4), fb::DecimalOverflow);
+    EXPECT_EQ(Value(1e300).toInt64(&ok), 0);
+    EXPECT_FALSE(ok);
 }
 
 TEST(NamedParams, ConvertedOutsideQuotesAndComments)

@@ -8,6 +8,7 @@
 #include "export/cells.h"
 #include "export/messimport.h"
 
+#include <QFile>
 #include <QTextStream>
 
 using namespace exporter;
@@ -96,6 +97,14 @@ TEST(MessImportValues, SpellingsGiveStoredValueAndVerdict)
         {QStringLiteral("1,2,3"), M::Schutzleiter, "", "I", "!", V::Unknown},
         {QStringLiteral("123456789012"), M::Isolation, "", "I", "!", V::Unknown},
         {QStringLiteral("1e5"), M::Isolation, "", "I", "!", V::Unknown},
+        // few digits, but beyond any instrument once in the stored unit
+        {QStringLiteral("1844674,4073709552 GOhm"), M::Schutzleiter, "", "I", "!", V::Unknown},
+        {QStringLiteral("1000000 GOhm"), M::Schutzleiter, "", "I", "!", V::Unknown},
+        {QStringLiteral("0,1 GΩ"), M::Schutzleiter, "", "I", "!", V::Unknown},
+        {QVariant(99999999.0), M::Isolation, "GOhm", "I", "!", V::Unknown},
+        {QStringLiteral("99999999 A"), M::Ersatzableit, "", "I", "!", V::Unknown},
+        {QStringLiteral("0,099999999 GΩ"), M::Schutzleiter, "", "I", "99999999.0000", V::Fail},
+        {QStringLiteral("99999,9 kOhm"), M::Isolation, "", "I", "99.9999", V::Pass},
     };
     for (const SpellingCase& c : cases) {
         SCOPED_TRACE(c.cell.toString().toStdString() + " / " + messFieldCaption(messField(c.m)).toStdString() + " / SK " + c.klasse);
@@ -445,6 +454,20 @@ TEST_F(MessImportTest, FaultsNameRowAndColumn)
                         }));
     EXPECT_EQ(p.toWrite(), 0);
     EXPECT_EQ(p.faultyRows(), 4);
+}
+
+TEST_F(MessImportTest, ValuesBeyondRangeInTheStoredUnitAreRefusedByRowAndColumn)
+{
+    QFile f(QStringLiteral(OHMVISTA_FIXTURES "/hostile/messwerte_ueberlauf.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const MessPlan p = plan(QString::fromUtf8(f.readAll()));
+    EXPECT_EQ(texts(p), (QStringList{
+                            QStringLiteral("2|Spalte C (Schutzleiterwiderstand)|„1844674,4073709552 GOhm“ ist als Messwert zu groß (höchstens 99.999.999 Ohm)."),
+                            QStringLiteral("3|Spalte C (Schutzleiterwiderstand)|„1000000 GOhm“ ist als Messwert zu groß (höchstens 99.999.999 Ohm)."),
+                            QStringLiteral("4|Spalte D (Isolationswiderstand)|„99999999 GOhm“ ist als Messwert zu groß (höchstens 99.999.999 MOhm)."),
+                            QStringLiteral("5|Spalte C (Schutzleiterwiderstand)|„0,1 GΩ“ ist als Messwert zu groß (höchstens 99.999.999 Ohm)."),
+                        }));
+    EXPECT_EQ(p.toWrite(), 0);
 }
 
 TEST_F(MessImportTest, UnknownItemsAreMadeFromTheRowWhenAsked)

@@ -33,7 +33,7 @@ done
 for t in csv xlsx ods; do
   mkdir -p "$out/corpus_$t"
   dict=()
-  [ "$t" != csv ] && dict=(-dict="$here/xml.dict")
+  if [ "$t" = csv ]; then dict=(-dict="$here/csv.dict"); else dict=(-dict="$here/xml.dict"); fi
   echo "== fuzz_$t, ${secs}s"
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$out/fuzz_$t" -max_total_time="$secs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \

@@ -58,8 +58,12 @@ QString groupDigits(const QString& digits)
 
 QString render(const fb::Decimal& value, const NumberPattern& p)
 {
-    fb::Decimal v = p.decimals >= 0 ? value.rescaled(p.decimals) : value;
-    QString plain = p.decimals >= 0 ? v.toString() : v.toPlainString(QLatin1Char('.'));
+    // more places than 64 bits hold at this size: the missing ones are zeros anyway
+    const std::optional<fb::Decimal> scaled = p.decimals >= 0 ? value.tryRescaled(p.decimals) : value;
+    const fb::Decimal v = scaled.value_or(value);
+    QString plain = p.decimals < 0 ? v.toPlainString(QLatin1Char('.')) : v.toString();
+    if (!scaled)
+        plain += (v.scale() == 0 ? QStringLiteral(".") : QString()) + QString(p.decimals - v.scale(), QLatin1Char('0'));
     bool neg = plain.startsWith(QLatin1Char('-'));
     if (neg)
         plain.remove(0, 1);

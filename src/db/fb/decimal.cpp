@@ -6,8 +6,34 @@
 
 namespace fb {
 
+namespace {
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+
+// a * 10^n, none when it does not fit in 64 bits
+std::optional<qint64> timesPow10(qint64 a, int n)
+{
+    if (a == 0)
+        return 0;
+    if (n > 18)
+        return std::nullopt;
+    const qint64 p = pow10i(n);
+    if (a > kMax / p || a < -(kMax / p))
+        return std::nullopt;
+    return a * p;
+}
+
+} // namespace
+
+DecimalOverflow::DecimalOverflow()
+    : std::overflow_error("Die Zahl ist zu groß, um sie genau zu speichern.")
+{
+}
+
 qint64 pow10i(int n)
 {
+    if (n < 0 || n > 18)
+        throw DecimalOverflow();
     qint64 r = 1;
     for (int i = 0; i < n; ++i)
         r *= 10;
@@ -16,12 +42,18 @@ qint64 pow10i(int n)
 
 Decimal Decimal::fromInt(qint64 v, int scale)
 {
-    return Decimal(v * pow10i(scale), scale);
+    const std::optional<qint64> raw = timesPow10(v, scale);
+    if (!raw)
+        throw DecimalOverflow();
+    return Decimal(*raw, scale);
 }
 
 Decimal Decimal::fromDouble(double v, int scale)
 {
     const double scaled = v * double(pow10i(scale));
+    // 2^63 is the first double beyond the range; NaN fails both comparisons
+    if (!(scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0))
+        throw DecimalOverflow();
     return Decimal(qint64(std::llround(scaled)), scale);
 }
 
@@ -108,21 +140,38 @@ std::optional<Decimal> Decimal::parse(const QString& input, int scale, bool* rou
 
 Decimal Decimal::rescaled(int scale) const
 {
+    const std::optional<Decimal> d = tryRescaled(scale);
+    if (!d)
+        throw DecimalOverflow();
+    return *d;
+}
+
+std::optional<Decimal> Decimal::tryRescaled(int scale) const
+{
     if (scale == m_scale)
         return *this;
-    if (scale > m_scale)
-        return Decimal(m_raw * pow10i(scale - m_scale), scale);
-    const qint64 p = pow10i(m_scale - scale);
-    qint64 q = m_raw / p;
-    const qint64 r = m_raw % p;
-    if (2 * (r < 0 ? -r : r) >= p)
-        q += m_raw < 0 ? -1 : 1;
-    return Decimal(q, scale);
+    if (scale > m_scale) {
+        const std::optional<qint64> raw = timesPow10(m_raw, scale - m_scale);
+        if (!raw)
+            return std::nullopt;
+        return Decimal(*raw, scale);
+    }
+    const int places = m_scale - scale;
+    // the magnitude as unsigned, so the smallest qint64 has one too
+    const quint64 a = m_raw < 0 ? quint64(-(m_raw + 1)) + 1 : quint64(m_raw);
+    quint64 q = 0;
+    if (places <= 19) {
+        const quint64 p = places == 19 ? quint64(10000000000000000000ULL) : quint64(pow10i(places));
+        q = a / p;
+        if (a % p >= p - a % p) // at least half
+            ++q;
+    }
+    return Decimal(m_raw < 0 ? -qint64(q) : qint64(q), scale);
 }
 
 double Decimal::toDouble() const
 {
-    return double(m_raw) / double(pow10i(m_scale));
+    return double(m_raw) / std::pow(10.0, m_scale);
 }
 
 qint64 Decimal::toInt64() const
@@ -159,10 +208,17 @@ QString Decimal::toPlainString(QChar decimalPoint) const
 
 int Decimal::compare(const Decimal& o) const
 {
+    if ((m_raw < 0) != (o.m_raw < 0))
+        return m_raw < 0 ? -1 : 1;
+    // same sign: the one that does not fit at the finer scale is the larger in magnitude
     const int s = qMax(m_scale, o.m_scale);
-    const qint64 a = m_raw * pow10i(s - m_scale);
-    const qint64 b = o.m_raw * pow10i(s - o.m_scale);
-    return a < b ? -1 : (a > b ? 1 : 0);
+    const std::optional<qint64> a = timesPow10(m_raw, s - m_scale);
+    const std::optional<qint64> b = timesPow10(o.m_raw, s - o.m_scale);
+    if (!a || !b) {
+        const int bigger = !a ? 1 : -1; // both cannot overflow: one is at scale s already
+        return m_raw < 0 ? -bigger : bigger;
+    }
+    return *a < *b ? -1 : (*a > *b ? 1 : 0);
 }
 
 } // namespace fb

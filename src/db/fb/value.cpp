@@ -23,7 +23,15 @@ qint64 Value::toInt64(bool* ok) const
     switch (type()) {
     case Type::Int: return std::get<qint64>(m_v);
     case Type::Decimal: return std::get<Decimal>(m_v).toInt64();
-    case Type::Double: return qint64(std::llround(std::get<double>(m_v)));
+    case Type::Double: {
+        const double d = std::get<double>(m_v);
+        if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) {
+            if (ok)
+                *ok = false;
+            return 0;
+        }
+        return qint64(std::llround(d));
+    }
     case Type::Text: {
         bool good = false;
         const qint64 v = std::get<QString>(m_v).trimmed().toLongLong(&good);
@@ -60,6 +68,19 @@ double Value::toDouble(bool* ok) const
 }
 
 Decimal Value::toDecimal(int scale, bool* ok) const
+{
+    if (!ok)
+        return toDecimalAt(scale, nullptr);
+    // with `ok` a value that does not fit is refused like text that is no number
+    try {
+        return toDecimalAt(scale, ok);
+    } catch (const DecimalOverflow&) {
+        *ok = false;
+        return Decimal(0, scale);
+    }
+}
+
+Decimal Value::toDecimalAt(int scale, bool* ok) const
 {
     if (ok)
         *ok = true;

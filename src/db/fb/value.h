@@ -38,6 +38,8 @@ public:
     qint64 toInt64(bool* ok = nullptr) const;
     int toInt(bool* ok = nullptr) const { return int(toInt64(ok)); }
     double toDouble(bool* ok = nullptr) const;
+    // Without `ok` a value that does not fit at `scale` throws DecimalOverflow; with it,
+    // *ok turns false.
     Decimal toDecimal(int scale, bool* ok = nullptr) const;
     QString toString() const;
     QDateTime toDateTime() const;
@@ -54,6 +56,8 @@ public:
     bool operator!=(const Value& o) const { return !(*this == o); }
 
 private:
+    Decimal toDecimalAt(int scale, bool* ok) const;
+
     std::variant<std::monostate, qint64, Decimal, double, QString, QDateTime, QByteArray> m_v;
 };
 
