@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ds;
@@ -229,6 +230,76 @@ TEST_F(DataSetTest, RefusalsKeepTheRecordInEditingAndCommitNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM M WHERE NAME = 'Apfel'")), 1);
     master->cancel();
     EXPECT_EQ(master->fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Apfel"));
+}
+
+// A commit that fails (the disk is full) must not leave the row in the transaction: the
+// retry would meet it as a duplicate and the next commit would save what was cancelled.
+TEST_F(DataSetTest, AFailedCommitLeavesNothingPendingSoARetrySavesOnceAndACancelDropsIt)
+{
+    // the commit fails while the session says the disk is full
+    exec("CREATE EXCEPTION E_VOLL 'Platte voll (Test)'");
+    exec("CREATE TRIGGER T_VOLL ON TRANSACTION COMMIT AS BEGIN "
+         "IF (RDB$GET_CONTEXT('USER_SESSION', 'VOLL') = '1') THEN EXCEPTION E_VOLL; END");
+    auto diskFull = [&](bool full) {
+        fb::Statement s(&conn, tra.get());
+        s.prepare(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'VOLL', ?) FROM RDB$DATABASE"));
+        s.setParam(0, Value(QString::number(full)));
+        s.execute();
+        s.fetch();
+        s.closeCursor();
+    };
+    // what the data sets' own transaction holds, committed or not
+    auto pending = [&](const char* name) {
+        fb::Statement s(&conn, tra.get());
+        s.prepare(QStringLiteral("SELECT COUNT(*) FROM M WHERE NAME = ?"));
+        s.setParam(0, Value(QString::fromUtf8(name)));
+        s.execute();
+        s.fetch();
+        const qint64 n = s.value(0).toInt64();
+        s.closeCursor();
+        return n;
+    };
+    master->open();
+    auto failsOnce = [&](const std::function<void()>& write) {
+        const qsizetype shown = dialogs.messages().size();
+        diskFull(true);
+        EXPECT_THROW(write(), Abort);
+        diskFull(false);
+        ASSERT_EQ(dialogs.messages().size(), shown + 1);
+        EXPECT_TRUE(dialogs.messages().last().contains(QStringLiteral("Platte voll (Test)"))) << dialogs.messages().last().toStdString();
+    };
+
+    // a new record: kept in the window, not in the transaction; saved again, once
+    master->insert();
+    master->fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Birne"));
+    failsOnce([&] { master->post(); });
+    EXPECT_EQ(master->state(), State::Insert);
+    EXPECT_EQ(pending("Birne"), 0);
+    master->post();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM M WHERE NAME = 'Birne'")), 1);
+
+    // a change cancelled after the failure is not saved by the next commit
+    master->insert();
+    master->fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Kirsche"));
+    failsOnce([&] { master->post(); });
+    master->cancel();
+    EXPECT_TRUE(master->locate(QStringLiteral("NAME"), Value(QStringLiteral("Zebra"))));
+    master->edit();
+    master->fieldByName(QStringLiteral("NOTE")).setAsString(QStringLiteral("neu"));
+    failsOnce([&] { master->post(); });
+    master->cancel();
+    // ...nor a delete that failed
+    failsOnce([&] { master->remove(); });
+    EXPECT_EQ(master->fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Zebra"));
+
+    EXPECT_TRUE(master->locate(QStringLiteral("NAME"), Value(QStringLiteral("Apfel"))));
+    master->edit();
+    master->fieldByName(QStringLiteral("NOTE")).setAsString(QStringLiteral("rot"));
+    master->post();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM M WHERE NAME = 'Kirsche'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM M WHERE NAME = 'Zebra' AND NOTE IS NULL")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM M WHERE NOTE = 'rot'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM M")), 5);
 }
 
 TEST_F(DataSetTest, TextsAreKeptAsTheDatabaseCanHoldThem)

@@ -771,6 +771,24 @@ void DataSet::commitIfAuto()
         m_tra->commitRetaining();
 }
 
+void DataSet::discardFailedWrite()
+{
+    // Each write commits at once, so whatever the transaction holds now is the failed
+    // write's own (a row whose commit found the disk full): it goes, or a retry would meet
+    // it as a duplicate and the next commit would save what the user cancelled.
+    if (!m_autoCommit || !m_tra || !m_tra->isActive())
+        return;
+    try {
+        m_tra->rollbackRetaining();
+    } catch (const fb::Error&) {
+        // the transaction itself is broken: it goes as a whole, the next statement starts anew
+        try {
+            m_tra->rollback();
+        } catch (const fb::Error&) {
+        }
+    }
+}
+
 void DataSet::post()
 {
     if (!isEditing())
@@ -804,9 +822,11 @@ void DataSet::post()
         } catch (const fb::Error& e) {
             if (lostConnection(e))
                 continue;
+            discardFailedWrite();
             dialogs().message(nullptr, errorText(e), QString(), IDialogs::Error);
             throw Abort();
         } catch (const DataError& e) {
+            discardFailedWrite();
             dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
             throw Abort();
         }
@@ -965,6 +985,7 @@ void DataSet::remove()
         st.execute();
         commitIfAuto();
     } catch (const fb::Error& e) {
+        discardFailedWrite();
         dialogs().message(nullptr, errorText(e), QString(), IDialogs::Error);
         throw Abort();
     }

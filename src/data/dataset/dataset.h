@@ -184,6 +184,8 @@ private:
     void bindWriteParams(fb::Statement& st, const Row& row, const Row& old);
     fb::Statement& statement(std::unique_ptr<fb::Statement>& slot, const QString& sql);
     void commitIfAuto();
+    // After a failed write: nothing of it stays pending in the transaction.
+    void discardFailedWrite();
     // Before an update through a server: DataError when the stored row is gone or differs
     // from the values read (another user changed or deleted it meanwhile).
     void checkUnchanged();

@@ -447,6 +447,18 @@ void Transaction::commitRetaining()
     }
 }
 
+void Transaction::rollbackRetaining()
+{
+    if (!m_tra)
+        return;
+    try {
+        Status st;
+        m_tra->rollbackRetaining(&st);
+    } catch (const FbException& e) {
+        throw toError(e);
+    }
+}
+
 void Transaction::rollback()
 {
     if (!m_tra)

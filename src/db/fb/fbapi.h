@@ -141,6 +141,8 @@ public:
     // Commits and keeps the transaction (and open cursors) alive.
     void commitRetaining();
     void rollback();
+    // Undoes everything since the last commit and keeps the transaction (and open cursors).
+    void rollbackRetaining();
 
     Firebird::ITransaction* handle() const { return m_tra; }
 
