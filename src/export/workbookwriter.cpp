@@ -3,9 +3,11 @@
 #include "app/core/safefile.h"
 #include "export/csvwriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
@@ -18,14 +20,57 @@ namespace {
 
 constexpr qint64 kExactInDouble = qint64(1) << 53;
 
-// A sheet name may not hold []:*?/\ and has at most 31 characters.
-QString sheetNameOf(QString name)
+// Excel's rules for a sheet name: none of []:*?/\ nor a control character, at most 31
+// characters, no apostrophe at either end, not "History". libxlsxwriter refuses any other.
+QString sheetNameOf(const QString& given)
 {
-    for (const QChar c : {QLatin1Char('['), QLatin1Char(']'), QLatin1Char(':'), QLatin1Char('*'), QLatin1Char('?'), QLatin1Char('/'),
-                          QLatin1Char('\\')})
-        name.replace(c, QLatin1Char('_'));
-    name = name.left(31).trimmed();
-    return name.isEmpty() ? QStringLiteral("Tabelle1") : name;
+    const QString wanted = given.trimmed();
+    QString name;
+    int characters = 0;
+    for (qsizetype i = 0; i < wanted.size() && characters < 31; ++i, ++characters) {
+        const QChar c = wanted.at(i);
+        if (c.isHighSurrogate() && i + 1 < wanted.size() && wanted.at(i + 1).isLowSurrogate()) {
+            name += c;
+            name += wanted.at(++i);
+        } else if (c.isSurrogate() || c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0)
+                   || QStringLiteral("[]:*?/\\").contains(c)) {
+            name += QLatin1Char('_');
+        } else {
+            name += c;
+        }
+    }
+    // the cut may leave an apostrophe or a blank at the end
+    for (;;) {
+        const QString before = name;
+        name = name.trimmed();
+        while (name.startsWith(QLatin1Char('\'')))
+            name.remove(0, 1);
+        while (name.endsWith(QLatin1Char('\'')))
+            name.chop(1);
+        if (name == before)
+            break;
+    }
+    if (name.isEmpty())
+        return QStringLiteral("Tabelle1");
+    if (name.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0)
+        name += QLatin1Char('_');
+    return name;
+}
+
+// The most characters a cell holds.
+constexpr qsizetype kCellChars = 32767;
+
+// A text longer than a cell holds: its beginning and a note that says so.
+QString fitCell(const QString& text)
+{
+    if (text.size() <= kCellChars)
+        return text;
+    const QString note = QStringLiteral(" … [gekürzt: %1 Zeichen, eine Zelle fasst %2]")
+                             .arg(QLocale(QLocale::German).toString(text.size()), QLocale(QLocale::German).toString(kCellChars));
+    qsizetype keep = kCellChars - note.size();
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + note;
 }
 
 QString numberFormat(int places)
@@ -38,6 +83,9 @@ QString workbookReason(lxw_error err, int sysErr)
     switch (err) {
     case LXW_ERROR_MEMORY_MALLOC_FAILED:
         return QStringLiteral("Für die Arbeitsmappe reicht der Arbeitsspeicher nicht.");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+        return QStringLiteral("Die Tabelle hat mehr Zeilen oder Spalten, als ein Arbeitsblatt fasst "
+                              "(1.048.576 Zeilen, 16.384 Spalten).");
     case LXW_ERROR_CREATING_XLSX_FILE:
     case LXW_ERROR_CREATING_TMPFILE:
     case LXW_ERROR_READING_TMPFILE:
@@ -46,17 +94,35 @@ QString workbookReason(lxw_error err, int sysErr)
     case LXW_ERROR_ZIP_BAD_ZIP_FILE:
     case LXW_ERROR_ZIP_INTERNAL_ERROR:
     case LXW_ERROR_ZIP_FILE_ADD:
-    case LXW_ERROR_ZIP_CLOSE: {
-        QString text = QStringLiteral("Die Arbeitsmappe konnte im Ordner für temporäre Dateien „%1“ nicht zusammengestellt werden.")
-                           .arg(QDir::toNativeSeparators(QDir::tempPath()));
-        if (sysErr != 0)
-            text += QLatin1Char('\n') + SafeFile::writeReason(sysErr);
-        return text;
-    }
+    case LXW_ERROR_ZIP_CLOSE:
+        return sysErr != 0 ? SafeFile::writeReason(sysErr) : QStringLiteral("Die Arbeitsmappe konnte nicht zusammengestellt werden.");
     default:
         break;
     }
     return QStringLiteral("Die Arbeitsmappe konnte nicht erstellt werden (%1).").arg(QString::fromUtf8(lxw_strerror(err)));
+}
+
+// The prefix of the temporary workbook beside the target; one left by a run that was
+// killed is cleared by the next.
+QString tempPrefix(const QFileInfo& target)
+{
+    return target.fileName() + QStringLiteral(".ohmvista-");
+}
+
+void clearStaleTemporaries(const QFileInfo& target)
+{
+    const QDir dir = target.absoluteDir();
+    const QString prefix = tempPrefix(target);
+    // an hour old: no export of this program still writes it
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+            continue;
+        const QFileInfo f(dir.filePath(name));
+        if (f.lastModified().toUTC() < before)
+            QFile::remove(f.absoluteFilePath());
+    }
 }
 
 } // namespace
@@ -73,23 +139,54 @@ void writeWorkbook(const Table& table, const QString& path, const QString& sheet
     if (!problem.isEmpty())
         throw fail(problem);
 
-    // The library writes to a name of its own; the finished workbook is then saved like
-    // every other file, so it gets the same checks and the mode a new file gets.
-    QTemporaryFile tmp(QDir(QDir::tempPath()).filePath(QStringLiteral("ohmvista-XXXXXX.xlsx")));
-    if (!tmp.open())
-        throw fail(QStringLiteral("Im Ordner für temporäre Dateien „%1“ kann keine Arbeitsmappe angelegt werden.\n%2")
-                       .arg(QDir::toNativeSeparators(QDir::tempPath()), SafeFile::writeReason(0, tmp.errorString())));
+    // The library writes to a name of its own beside the target (where the other files are
+    // written too, so a temporary folder that is full or gone does not matter, and a run
+    // that is killed leaves its rest where the next one clears it); the finished workbook
+    // is then saved like every other file, so it gets the same checks and the mode a new
+    // file gets.
+    clearStaleTemporaries(info);
+    QTemporaryFile tmp(info.absoluteDir().filePath(tempPrefix(info) + QStringLiteral("XXXXXX")));
+    errno = 0;
+    if (!tmp.open()) {
+        const int err = errno;
+        if (err == EACCES || err == EPERM || !QFileInfo(info.absolutePath()).isWritable())
+            throw fail(QStringLiteral("Keine Berechtigung, im Ordner „%1“ zu schreiben.").arg(QDir::toNativeSeparators(info.absolutePath())));
+        throw fail(SafeFile::writeReason(err, tmp.errorString()));
+    }
     tmp.close();
     const QByteArray tmpName = QFile::encodeName(tmp.fileName());
+    QByteArray tmpDir = QFile::encodeName(info.absolutePath());
 
-    lxw_workbook* wb = workbook_new(tmpName.constData());
+    lxw_workbook_options options{};
+    options.tmpdir = tmpDir.data();
+    lxw_workbook* wb = workbook_new_opt(tmpName.constData(), &options);
     if (!wb)
         throw fail(QStringLiteral("Die Arbeitsmappe kann nicht angelegt werden."));
-    lxw_worksheet* ws = workbook_add_worksheet(wb, sheetNameOf(sheetName).toUtf8().constData());
-    lxw_format* header = workbook_add_format(wb);
+    // every call of the library is checked; the first failure ends the work
+    struct Book {
+        lxw_workbook* wb;
+        ~Book()
+        {
+            if (wb)
+                lxw_workbook_free(wb);
+        }
+    } book{wb};
+    auto check = [&](lxw_error err) {
+        if (err != LXW_NO_ERROR)
+            throw fail(workbookReason(err, 0));
+    };
+    auto made = [&](auto* p) {
+        if (!p)
+            throw fail(QStringLiteral("Die Arbeitsmappe kann nicht angelegt werden."));
+        return p;
+    };
+    const QByteArray sheet = sheetNameOf(sheetName).toUtf8();
+    check(workbook_validate_sheet_name(wb, sheet.constData()));
+    lxw_worksheet* ws = made(workbook_add_worksheet(wb, sheet.constData()));
+    lxw_format* header = made(workbook_add_format(wb));
     format_set_bold(header);
     format_set_bottom(header, LXW_BORDER_THIN);
-    lxw_format* date = workbook_add_format(wb);
+    lxw_format* date = made(workbook_add_format(wb));
     format_set_num_format(date, "dd.mm.yyyy");
     format_set_align(date, LXW_ALIGN_LEFT);
     // one number format per number of places
@@ -97,7 +194,7 @@ void writeWorkbook(const Table& table, const QString& path, const QString& sheet
     auto decimalFormat = [&](int places) {
         places = std::clamp(places, 0, 4);
         if (!decimals[places]) {
-            decimals[places] = workbook_add_format(wb);
+            decimals[places] = made(workbook_add_format(wb));
             format_set_num_format(decimals[places], numberFormat(places).toUtf8().constData());
         }
         return decimals[places];
@@ -106,7 +203,7 @@ void writeWorkbook(const Table& table, const QString& path, const QString& sheet
     const int cols = int(table.headers.size());
     std::vector<int> widths(size_t(cols), 8);
     for (int c = 0; c < cols; ++c) {
-        worksheet_write_string(ws, 0, lxw_col_t(c), table.headers[c].toUtf8().constData(), header);
+        check(worksheet_write_string(ws, 0, lxw_col_t(c), fitCell(table.headers[c]).toUtf8().constData(), header));
         widths[size_t(c)] = std::max(widths[size_t(c)], int(table.headers[c].size()) + 2);
     }
     lxw_row_t r = 1;
@@ -119,24 +216,24 @@ void writeWorkbook(const Table& table, const QString& path, const QString& sheet
             case Cell::Empty:
                 break;
             case Cell::Text:
-                worksheet_write_string(ws, r, col, cell.text.toUtf8().constData(), nullptr);
+                check(worksheet_write_string(ws, r, col, fitCell(cell.text).toUtf8().constData(), nullptr));
                 shownWidth = int(cell.text.size());
                 break;
             case Cell::Integer:
                 // a spreadsheet's numbers are doubles: beyond 2^53 the digits go as text, whole
                 if (cell.whole <= kExactInDouble && cell.whole >= -kExactInDouble)
-                    worksheet_write_number(ws, r, col, double(cell.whole), nullptr);
+                    check(worksheet_write_number(ws, r, col, double(cell.whole), nullptr));
                 else
-                    worksheet_write_string(ws, r, col, QByteArray::number(cell.whole).constData(), nullptr);
+                    check(worksheet_write_string(ws, r, col, QByteArray::number(cell.whole).constData(), nullptr));
                 shownWidth = int(QString::number(cell.whole).size());
                 break;
             case Cell::Decimal:
-                worksheet_write_number(ws, r, col, cell.number, decimalFormat(cell.places));
+                check(worksheet_write_number(ws, r, col, cell.number, decimalFormat(cell.places)));
                 shownWidth = int(QString::number(cell.number, 'f', cell.places).size());
                 break;
             case Cell::Date: {
                 lxw_datetime dt{cell.date.year(), cell.date.month(), cell.date.day(), 0, 0, 0};
-                worksheet_write_datetime(ws, r, col, &dt, date);
+                check(worksheet_write_datetime(ws, r, col, &dt, date));
                 shownWidth = 10;
                 break;
             }
@@ -147,11 +244,12 @@ void writeWorkbook(const Table& table, const QString& path, const QString& sheet
     }
     for (int c = 0; c < cols; ++c) {
         int w = c < int(table.widths.size()) && table.widths[size_t(c)] > 0 ? table.widths[size_t(c)] : widths[size_t(c)];
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::min(w, 60), nullptr);
+        check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::min(w, 60), nullptr));
     }
     worksheet_freeze_panes(ws, 1, 0);
     if (cols > 0)
-        worksheet_autofilter(ws, 0, 0, r - 1, lxw_col_t(cols - 1));
+        check(worksheet_autofilter(ws, 0, 0, r - 1, lxw_col_t(cols - 1)));
+    book.wb = nullptr;
     errno = 0;
     const lxw_error err = workbook_close(wb);
     const int sysErr = errno;

@@ -10,7 +10,10 @@
 #include "export/tables.h"
 #include "export/workbookwriter.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <clocale>
 #include <string>
@@ -340,6 +343,91 @@ TEST_F(ExportTest, ExportedWorkbookImportsIntoAnotherObject)
                                     "A.BEZEICHNUNG = B.BEZEICHNUNG AND A.SCHUTZKLASSE = B.SCHUTZKLASSE AND A.PRUEFINTERVAL = B.PRUEFINTERVAL "
                                     "WHERE A.OBJEKTE_ID = 10 AND B.OBJEKTE_ID = 12")),
               5);
+}
+
+// Names and texts from the database as Excel would refuse them: the sheet name is made
+// valid (an apostrophe at either end made libxlsxwriter return no sheet), a text longer
+// than a cell is cut with a note instead of leaving the cell empty, and nothing is left
+// beside the target or in the temporary folder.
+TEST(Workbook, HostileNamesAndLongTextsAreWrittenValid)
+{
+    const QString longName = QString(30, QLatin1Char('x')) + QStringLiteral("' Rest");
+    const QString plug = QString::fromUtf8("\xF0\x9F\x94\x8C");
+    const QString emoji = QString(30, QLatin1Char('y')) + plug + QStringLiteral("z");
+    const struct {
+        QString wanted;
+        QString sheet;
+    } cases[] = {
+        {QStringLiteral("'Prüfung 2024'"), QStringLiteral("Prüfung 2024")},
+        {QStringLiteral("Halle 3'"), QStringLiteral("Halle 3")},
+        {QStringLiteral("' '"), QStringLiteral("Tabelle1")},
+        {QStringLiteral("''''"), QStringLiteral("Tabelle1")},
+        {QStringLiteral("Meier's Halle"), QStringLiteral("Meier's Halle")},
+        {QStringLiteral("a[b]:c*d?e/f\\g"), QStringLiteral("a_b__c_d_e_f_g")},
+        {QStringLiteral("Zeile\nzwei\t"), QStringLiteral("Zeile_zwei")},
+        {longName, QString(30, QLatin1Char('x'))}, // the cut leaves the apostrophe last
+        {emoji, QString(30, QLatin1Char('y')) + plug},
+        {QStringLiteral("history"), QStringLiteral("history_")},
+        {QString(), QStringLiteral("Tabelle1")},
+    };
+    const QString folder = QDir(testenv::root()).filePath(QStringLiteral("mappen"));
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(QStringLiteral("liste.xlsx"));
+    const QStringList tempBefore = QDir::temp().entryList({QStringLiteral("ohmvista-*")});
+    Table t;
+    t.headers = QStringList{QStringLiteral("Bemerkung")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted.toStdString());
+        writeWorkbook(t, file, c.wanted);
+        const QString xml = testenv::unzipEntry(file, QStringLiteral("xl/workbook.xml"));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<sheet name=\"%1\"").arg(c.sheet))) << xml.toStdString();
+    }
+
+    // 40,504 characters: the first ones and a note, filling the cell to its limit
+    QString remark;
+    while (remark.size() < 40504)
+        remark += QStringLiteral("Isolierung beschädigt, Gehäuse gerissen. ");
+    remark.truncate(40504);
+    t.rows.push_back({Cell::of(remark)});
+    writeWorkbook(t, file, QStringLiteral("Bemerkungen"));
+    const Sheet s = readWorkbook(file);
+    ASSERT_EQ(s.rows.size(), 2u);
+    const QString cell = s.rows[1][0].toString();
+    EXPECT_EQ(cell.size(), 32767);
+    EXPECT_TRUE(remark.startsWith(cell.left(32000)));
+    EXPECT_TRUE(cell.endsWith(QStringLiteral(" … [gekürzt: 40.504 Zeichen, eine Zelle fasst 32.767]"))) << cell.right(80).toStdString();
+
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("liste.xlsx")});
+    EXPECT_EQ(QDir::temp().entryList({QStringLiteral("ohmvista-*")}), tempBefore);
+}
+
+// A workbook left by a run that was killed is cleared by the next run into that folder
+// once it is old; a young one may still be written.
+TEST(Workbook, TheRestOfAKilledRunIsClearedByTheNext)
+{
+    const QString folder = QDir(testenv::root()).filePath(QStringLiteral("abgebrochen"));
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(QStringLiteral("liste.xlsx"));
+    const QString old = file + QStringLiteral(".ohmvista-aB3dE9");
+    const QString young = file + QStringLiteral(".ohmvista-Zz0011");
+    const QString other = QDir(folder).filePath(QStringLiteral("andere.xlsx.ohmvista-aB3dE9"));
+    for (const QString& p : {old, young, other}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+        f.close();
+    }
+    for (const QString& p : {old, other}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    Table t;
+    t.headers = QStringList{QStringLiteral("Nummer")};
+    writeWorkbook(t, file, QStringLiteral("x"));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(young));
+    EXPECT_TRUE(QFileInfo::exists(other)) << "another target's";
 }
 
 } // namespace
