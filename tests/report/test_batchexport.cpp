@@ -318,6 +318,17 @@ TEST_F(BatchExportTest, MissingOrBrokenLayoutBesideTheProgram)
     EXPECT_EQ(r.exitCode, report::ExitLayout);
     EXPECT_TRUE(r.err.contains(QStringLiteral("„%1“ ist fehlerhaft (Zeile 3)").arg(layout))) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    // sizes that are no number and bands that leave no room: refused, never laid out forever
+    for (const char* damaged : {"layout_nan.rav", "layout_kein_platz.rav"}) {
+        SCOPED_TRACE(damaged);
+        QFile::remove(layout);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OHMVISTA_FIXTURES "/hostile/") + QString::fromLatin1(damaged), layout));
+        r = run(args, exe);
+        EXPECT_EQ(r.exitCode, report::ExitLayout);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("„%1“ ist fehlerhaft").arg(layout))) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
 }
 
 } // namespace

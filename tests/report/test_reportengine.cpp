@@ -553,6 +553,14 @@ TEST(ReportLayout, BrokenFilesNameTheFileAndLine)
         {"<reports>\n<report name='A'>\n<page-header height='5'>\n<block/>\n</page-header></report></reports>", 4, "<block> gilt nur im Bereich <detail>"},
         {"<reports>\n<report name='A'>\n<detail height='5' connection='c'>\n<block>\n<block/>\n</block></detail></report></reports>", 5, "keinen weiteren <block>"},
         {"<reports>\n<report name='A'>\n<detail height='5' connection='c'>\n<block>\n</block></detail></report></reports>", 5, "<block> ist leer"},
+        // sizes that would lay out forever
+        {"<reports>\n<report name='A'>\n<detail height='nan' connection='c'>\n</detail></report></reports>", 3, "„nan“ ist keine Zahl"},
+        {"<reports>\n<report name='A'>\n<page-header height='-inf'>\n</page-header></report></reports>", 3, "„-inf“ ist keine Zahl"},
+        {"<reports>\n<report name='A'>\n<detail height='5' connection='c'>\n<text x='0' y='inf' w='1' h='1'>a</text>\n</detail></report></reports>", 4, "„inf“ ist keine Zahl"},
+        {"<reports>\n<report name='A'>\n<page-footer height='-20'>\n</page-footer></report></reports>", 3, "nicht negativ"},
+        {"<reports>\n<report name='A' margins='15,nan,15,12'>\n</report></reports>", 2, "Ränder"},
+        {"<reports>\n<report name='A'>\n<group-header field='X' repeat='true' height='273'>\n</group-header>\n<detail height='5' connection='c'>\n</detail>\n</report></reports>", 7, "keinen Platz für die Zeilen"},
+        {"<reports>\n<report name='A'>\n<group-header field='X' repeat='true' height='200'>\n</group-header>\n<detail height='80' connection='c'>\n</detail>\n</report></reports>", 7, "höher als der Platz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -565,6 +573,33 @@ TEST(ReportLayout, BrokenFilesNameTheFileAndLine)
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.expected))) << e.text().toStdString();
         }
     }
+}
+
+TEST(ReportLayout, DamagedFilesAreRefusedWhenRead)
+{
+    for (const char* name : {"layout_nan.rav", "layout_kein_platz.rav"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(loadLayout(QStringLiteral(OHMVISTA_FIXTURES "/hostile/") + QString::fromLatin1(name)), ReportError);
+    }
+}
+
+TEST_F(ReportEngineTest, AnOrientationThatLeavesNoRoomForTheRowsIsALayoutError)
+{
+    // room enough upright; across, the header leaves too little
+    engine.setLayout(parseLayout("<reports>\n<report name='Pruefungen'>\n<page-header height='180'>\n</page-header>\n"
+                                 "<detail connection='rvDsetPruefschritte' height='5'>\n</detail>\n</report>\n</reports>",
+                                 QStringLiteral("/x/ohmvista.rav")));
+    engine.selectReport(QStringLiteral("Pruefungen"));
+    engine.setOrientation(QPageLayout::Landscape);
+    PageStream s;
+    try {
+        engine.generate(s);
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("„/x/ohmvista.rav“ ist fehlerhaft (Zeile 2)"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("keinen Platz für die Zeilen (6,0 mm"))) << e.text().toStdString();
+    }
+    EXPECT_TRUE(s.isEmpty());
 }
 
 TEST(ReportLayout, MissingFileNamesTheFullPath)

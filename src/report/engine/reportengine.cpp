@@ -216,7 +216,7 @@ struct Placement {
 class Run {
 public:
     Run(const Layout& layout, const Report& r, QPageLayout::Orientation o, const ReportConnections* c)
-        : m_layout(layout), m_report(r), m_conns(c)
+        : m_layout(layout), m_report(r), m_conns(c), m_orientation(o)
     {
         m_page = o == QPageLayout::Portrait ? r.paperSize : r.paperSize.transposed();
         if (r.detail.present)
@@ -311,6 +311,10 @@ public:
         const Report& r = m_report;
         const double top = r.margins.top();
         const double bottom = m_page.height() - r.margins.bottom() - r.pageFooter.height;
+        // the orientation chosen may leave less room than the file's own
+        const QString noRoom = roomProblem(r, m_orientation);
+        if (!noRoom.isEmpty())
+            fail(r.sourceLine, noRoom);
         int page = 0;
         bool anyRows = false;
         double y = top;
@@ -771,6 +775,7 @@ private:
     const Layout& m_layout;
     const Report& m_report;
     const ReportConnections* m_conns;
+    QPageLayout::Orientation m_orientation;
     QSizeF m_page;
     ds::DataSet* m_detail = nullptr;
     std::vector<const ds::Field*> m_groupKeys;

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLocale>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace report {
@@ -16,6 +18,24 @@ const Report* Layout::find(const QString& name) const
         if (r.name == name)
             return &r;
     return nullptr;
+}
+
+QString roomProblem(const Report& r, QPageLayout::Orientation orientation)
+{
+    // Rows on less than a centimetre would take a page for each sliver of a line.
+    constexpr double kLeastRoom = 10;
+    const double page = orientation == QPageLayout::Portrait ? r.paperSize.height() : r.paperSize.width();
+    double room = page - r.margins.top() - r.margins.bottom() - r.pageHeader.height - r.pageFooter.height - r.columnHeader.height;
+    for (const Band& g : r.groupHeaders)
+        room -= g.repeat ? g.height : 0;
+    if (!(room >= kLeastRoom))
+        return QStringLiteral("Die Ränder und Bereiche von „%1“ lassen auf der Seite keinen Platz für die Zeilen "
+                              "(%2 mm, mindestens %3 mm nötig).")
+            .arg(r.name, QLocale(QLocale::German).toString(room, 'f', 1))
+            .arg(kLeastRoom);
+    if (r.detail.present && r.detail.height > room + 1e-6)
+        return QStringLiteral("Der Bereich <detail> von „%1“ ist höher als der Platz auf der Seite.").arg(r.name);
+    return QString();
 }
 
 namespace {
@@ -78,7 +98,8 @@ private:
         }
         bool ok = false;
         const double v = attr(name).trimmed().toDouble(&ok);
-        if (!ok)
+        // "nan" and "inf" read as numbers, but no size or position is one
+        if (!ok || !std::isfinite(v))
             fail(QStringLiteral("„%1“ ist keine Zahl (Attribut „%2“).").arg(attr(name), QLatin1String(name)));
         return v;
     }
@@ -129,8 +150,10 @@ private:
             const QStringList parts = attr("margins").split(QLatin1Char(','));
             double m[4] = {};
             bool ok = parts.size() == 4;
-            for (int i = 0; ok && i < 4; ++i)
+            for (int i = 0; ok && i < 4; ++i) {
                 m[i] = parts[i].trimmed().toDouble(&ok);
+                ok = ok && std::isfinite(m[i]) && m[i] >= 0;
+            }
             if (!ok)
                 fail(QStringLiteral("Ränder werden als „links,oben,rechts,unten“ in mm angegeben."));
             r.margins = QMarginsF(m[0], m[1], m[2], m[3]);
@@ -170,10 +193,9 @@ private:
                 fail(QStringLiteral("Der Bereich <%1> ist doppelt vorhanden.").arg(n.toString()));
             readBand(*band, n == QLatin1String("detail"));
         }
-        const double bodyHeight = (r.orientation == QPageLayout::Portrait ? r.paperSize.height() : r.paperSize.width())
-            - r.margins.top() - r.margins.bottom() - r.pageHeader.height - r.pageFooter.height - r.columnHeader.height;
-        if (r.detail.present && r.detail.height > bodyHeight + 1e-6)
-            fail(QStringLiteral("Der Bereich <detail> von „%1“ ist höher als der Platz auf der Seite.").arg(r.name));
+        const QString noRoom = roomProblem(r, r.orientation);
+        if (!noRoom.isEmpty())
+            fail(noRoom);
         return r;
     }
 
@@ -181,6 +203,8 @@ private:
     {
         band.present = true;
         band.height = number("height", 0, true);
+        if (band.height < 0)
+            fail(QStringLiteral("Die Höhe eines Bereichs kann nicht negativ sein."));
         if (isDetail) {
             band.connection = attr("connection");
             if (band.connection.isEmpty())

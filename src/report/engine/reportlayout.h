@@ -109,6 +109,11 @@ struct Report {
     std::vector<Band> groupHeaders; // outermost first
 };
 
+// Why the report's rows find no room on a page in this orientation (page header and
+// footer, column titles and the repeated group headers leave too little, or the detail
+// band is taller than what is left), in German; empty when they do.
+QString roomProblem(const Report& r, QPageLayout::Orientation orientation);
+
 struct Layout {
     QString fileName;
     std::vector<Report> reports;
