@@ -2,12 +2,15 @@
 #include "app/core/clock.h"
 #include "common/test_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +169,46 @@ TEST_F(Settings, DamagedFileIsPutAsideAndFreshSettingsAreSaved)
     EXPECT_EQ(TSettings().DBName(), QStringLiteral("/daten/neu.fdb"));
     EXPECT_EQ(setAsideDamagedSettings(), QString());
     EXPECT_EQ(TSettings().DBName(), QStringLiteral("/daten/neu.fdb"));
+    Clock::setSource({});
+}
+
+// What QSettings would read as empty is no first start either: a folder of that name, a
+// link to nowhere or a file this user may not read (a link that loops stands in for one
+// here, where the tests run as administrator). Each is put aside and named.
+TEST_F(Settings, UnreadableFileFolderOrDanglingLinkIsNoFirstStart)
+{
+    Clock::setSource([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+    const QString aside = confFile() + QStringLiteral(".damaged-20260304-050607");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* cause;
+    } cases[] = {
+        {"folder", [] { ASSERT_TRUE(QDir().mkpath(confFile())); }, "ist ein Ordner"},
+        {"link to nowhere", [] { ASSERT_TRUE(QFile::link(confFile() + QStringLiteral(".fehlt"), confFile())); },
+         "verweist auf eine Datei, die es nicht gibt"},
+        {"unreadable", [] { ASSERT_EQ(::symlink(QFile::encodeName(confFile()).constData(), QFile::encodeName(confFile()).constData()), 0); },
+         "kann nicht gelesen werden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(confFile());
+        QDir(aside).removeRecursively();
+        QFile::remove(aside);
+        c.make();
+        const QString message = setAsideDamagedSettings();
+        EXPECT_TRUE(message.contains(QStringLiteral("„%1“ %2").arg(confFile(), QString::fromUtf8(c.cause)))) << message.toStdString();
+        EXPECT_TRUE(message.contains(aside)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Es wird keine neue Datenbank angelegt"))) << message.toStdString();
+        EXPECT_FALSE(QFileInfo(confFile()).exists() || QFileInfo(confFile()).isSymLink());
+        EXPECT_TRUE(QFileInfo(aside).exists() || QFileInfo(aside).isSymLink());
+        // afterwards the settings are written as usual
+        settings.setDBName(QStringLiteral("/daten/neu.fdb"));
+        EXPECT_EQ(TSettings().DBName(), QStringLiteral("/daten/neu.fdb"));
+        EXPECT_EQ(setAsideDamagedSettings(), QString());
+    }
+    QDir(aside).removeRecursively();
+    QFile::remove(aside);
     Clock::setSource({});
 }
 

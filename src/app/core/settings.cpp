@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -84,24 +86,47 @@ QString TSettings::DbPassword() const { return readString(QStringLiteral("DBPass
 QString setAsideDamagedSettings()
 {
     QString file;
+    QSettings::Status status = QSettings::NoError;
     {
         QSettings probe(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Morlex"));
         probe.childGroups(); // the status is known only once something was read
-        if (probe.status() != QSettings::FormatError)
-            return QString();
+        status = probe.status();
         file = probe.fileName();
     }
-    if (!QFile::exists(file))
+    // A file the user may not read (left by a start as administrator), a folder of that
+    // name or a link to nowhere looks empty to QSettings, and that would be a first start
+    // with a new, empty database.
+    const QFileInfo info(file);
+    const bool named = info.exists() || info.isSymLink();
+    if (!named)
         return QString();
+    QString cause;
+    errno = 0;
+    const bool readable = QFile(file).open(QIODevice::ReadOnly);
+    const int err = errno;
+    if (info.isDir())
+        cause = QStringLiteral("ist ein Ordner");
+    else if (!info.exists() && err == ENOENT)
+        cause = QStringLiteral("verweist auf eine Datei, die es nicht gibt");
+    else if (!readable || status == QSettings::AccessError)
+        cause = err == EACCES || err == EPERM ? QStringLiteral("kann nicht gelesen werden (keine Berechtigung)")
+                                              : QStringLiteral("kann nicht gelesen werden");
+    else if (status == QSettings::FormatError)
+        cause = QStringLiteral("ist beschädigt");
+    else
+        return QString();
+    const QString shown = QDir::toNativeSeparators(file);
     const QString aside = file + QStringLiteral(".damaged-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString noNewDatabase = QStringLiteral("Es wird keine neue Datenbank angelegt: Bitte wählen Sie Ihre Datenbank unter "
+                                                 "„Datenbank“ > „Verbindung“.");
     if (!QFile::rename(file, aside)) {
-        return QStringLiteral("Die Einstellungsdatei „%1“ ist beschädigt und kann nicht beiseitegelegt werden. "
-                              "Die Einstellungen werden nicht gespeichert.")
-            .arg(QDir::toNativeSeparators(file));
+        return QStringLiteral("Die Einstellungsdatei „%1“ %2 und kann nicht beiseitegelegt werden. "
+                              "Die Einstellungen werden nicht gespeichert.\n")
+                   .arg(shown, cause)
+            + noNewDatabase;
     }
-    return QStringLiteral("Die Einstellungsdatei „%1“ war beschädigt. Sie wurde als „%2“ aufbewahrt, "
-                          "das Programm beginnt mit neuen Einstellungen.\n"
-                          "Es wird keine neue Datenbank angelegt: Bitte wählen Sie Ihre Datenbank unter "
-                          "„Datenbank“ > „Verbindung“.")
-        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(aside));
+    return QStringLiteral("Die Einstellungsdatei „%1“ %2. Sie wurde als „%3“ aufbewahrt, "
+                          "das Programm beginnt mit neuen Einstellungen.\n")
+               .arg(shown, cause, QDir::toNativeSeparators(aside))
+        + noNewDatabase;
 }

@@ -57,8 +57,10 @@ private:
     std::unique_ptr<QSettings> FIniFileUsers;
 };
 
-// A settings file that exists but cannot be read is put aside as
+// A settings file that exists but cannot be read (damaged, not readable for this user, a
+// folder of that name, a link to nowhere) is put aside as
 // "<file>.damaged-<yyyyMMdd-hhmmss>", so the program starts with fresh settings and writes
 // them normally. Returns the German message naming both paths, empty when the file is fine
-// (or missing). Call once at start, before any TSettings is made.
+// (or missing); a message means no first start: no new database is made. Call once at
+// start, before any TSettings is made.
 QString setAsideDamagedSettings();
