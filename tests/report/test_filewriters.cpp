@@ -15,6 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPainter>
 #include <QPicture>
 #include <functional>
@@ -161,6 +165,43 @@ TEST_F(FileWriters, AFullDiskKeepsTheOldFileAndSaysSo)
         EXPECT_EQ(read(target), old);
         EXPECT_EQ(entries(folder), before);
     }
+}
+
+TEST_F(FileWriters, APdfStopsDrawingAtTheFirstWriteError)
+{
+    const QString target = QDir(testenv::root()).filePath(QStringLiteral("gross.pdf"));
+    int drawn = 0;
+    QString error;
+    {
+        FileSizeLimit limit(64 * 1024);
+        try {
+            report::writePdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), {}, [&](QPdfWriter& writer, const std::function<bool()>& writeFailed) {
+                QPainter p(&writer);
+                // pages that do not compress: a few fill the file's first megabyte
+                for (int page = 0; page < 60 && !writeFailed(); ++page) {
+                    if (page > 0)
+                        writer.newPage();
+                    QImage noise(300, 300, QImage::Format_RGB32);
+                    quint32 x = 2463534242u + quint32(page);
+                    for (int y = 0; y < noise.height(); ++y) {
+                        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+                        for (int i = 0; i < noise.width(); ++i) {
+                            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                            line[i] = x;
+                        }
+                    }
+                    p.drawImage(QRectF(0, 0, 2000, 2000), noise);
+                    ++drawn;
+                }
+                return p.end();
+            });
+        } catch (const report::ReportError& e) {
+            error = e.text();
+        }
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei."))) << error.toStdString();
+    EXPECT_LT(drawn, 20) << "pages were drawn after the file could take no more";
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST_F(FileWriters, DevicesPipesAndReadOnlyFilesAreRefused)

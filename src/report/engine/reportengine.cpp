@@ -896,6 +896,7 @@ void ReportEngine::generatePdf(const QString& path, const RowParts& parts)
     struct Direct {
         ReportEngine* engine;
         QPdfWriter* writer;
+        const std::function<bool()>* writeFailed;
         QPainter painter;
         bool failed = false;
         QPainter* begin(int page)
@@ -911,7 +912,8 @@ void ReportEngine::generatePdf(const QString& path, const RowParts& parts)
             return failed ? nullptr : &painter;
         }
         void end(int) {}
-        bool stopped() const { return failed || engine->aborted(); }
+        // the first write error ends the run: every page after it would be lost work
+        bool stopped() const { return failed || engine->aborted() || (*writeFailed)(); }
     };
     if (onStart)
         onStart();
@@ -923,10 +925,10 @@ void ReportEngine::generatePdf(const QString& path, const RowParts& parts)
                 e->onEnd();
         }
     } endSignal{this};
-    writePdf(path, shape.pageLayout(), info, [&](QPdfWriter& writer) {
+    writePdf(path, shape.pageLayout(), info, [&](QPdfWriter& writer, const std::function<bool()>& writeFailed) {
         run.m_scale = writer.resolution() / 25.4;
         run.setPainting(true, pages);
-        Direct direct{this, &writer, {}};
+        Direct direct{this, &writer, &writeFailed, {}};
         run.layOut(direct);
         const bool ended = !direct.painter.isActive() || direct.painter.end();
         // an aborted run writes no file
@@ -941,7 +943,7 @@ void renderPage(QPainter& painter, const PageStream& stream, int index)
     painter.drawPicture(0, 0, stream.pages[size_t(index)]);
 }
 
-bool renderPages(QPagedPaintDevice& device, const PageStream& stream, int first, int last, int copies)
+bool renderPages(QPagedPaintDevice& device, const PageStream& stream, int first, int last, int copies, const std::function<bool()>& stop)
 {
     first = std::max(first, 1);
     last = std::min(last, stream.count());
@@ -953,6 +955,10 @@ bool renderPages(QPagedPaintDevice& device, const PageStream& stream, int first,
     bool firstPage = true;
     for (int c = 0; c < std::max(copies, 1); ++c)
         for (int i = first; i <= last; ++i) {
+            if (stop && stop()) {
+                painter.end();
+                return false;
+            }
             if (!firstPage && !device.newPage())
                 return false;
             firstPage = false;
@@ -967,7 +973,9 @@ void savePdf(const PageStream& stream, const QString& path)
         throw PdfFileError(QStringLiteral("Das PDF-Dokument „%1“ kann nicht gespeichert werden.\n%2")
                               .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), QStringLiteral("Der Bericht hat keine Seiten.")));
     writePdf(path, stream.pageLayout(), PdfInfo{stream.title, stream.author},
-             [&](QPdfWriter& writer) { return renderPages(writer, stream, 1, stream.count(), 1); });
+             [&](QPdfWriter& writer, const std::function<bool()>& writeFailed) {
+                 return renderPages(writer, stream, 1, stream.count(), 1, writeFailed);
+             });
 }
 
 namespace {
@@ -1004,7 +1012,8 @@ QByteArray pdfXmp(const PdfInfo& info, const QString& creator, const QString& pr
     return xmp.toUtf8();
 }
 
-void writePdf(const QString& path, const QPageLayout& layout, const PdfInfo& pdf, const std::function<bool(QPdfWriter&)>& draw)
+void writePdf(const QString& path, const QPageLayout& layout, const PdfInfo& pdf,
+              const std::function<bool(QPdfWriter& writer, const std::function<bool()>& writeFailed)>& draw)
 {
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
@@ -1030,7 +1039,7 @@ void writePdf(const QString& path, const QPageLayout& layout, const PdfInfo& pdf
         }
         writer.setDocumentXmpMetadata(pdfXmp(pdf, creator, QStringLiteral("Qt " QT_VERSION_STR), now));
         writer.setPageLayout(layout);
-        if (!draw(writer)) {
+        if (!draw(writer, [&file] { return !file.reason().isEmpty(); })) {
             file.cancel();
             throw fail(file.reason().isEmpty() ? QStringLiteral("Die Seiten konnten nicht geschrieben werden.") : file.reason());
         }

@@ -107,7 +107,8 @@ QFont withoutLigatures(QFont font);
 void renderPage(QPainter& painter, const PageStream& stream, int index);
 // Renders pages first..last (1-based, clamped) `copies` times onto a paged device that
 // is already set to the stream's page layout; false when the device refuses to paint.
-bool renderPages(QPagedPaintDevice& device, const PageStream& stream, int first, int last, int copies);
+bool renderPages(QPagedPaintDevice& device, const PageStream& stream, int first, int last, int copies,
+                 const std::function<bool()>& stop = {});
 // A PDF file that could not be written (as against a report that could not be run).
 class PdfFileError : public ReportError {
 public:
@@ -125,8 +126,10 @@ struct PdfInfo {
     QString author;
 };
 // Writes a PDF whose pages `draw` paints onto the writer set to `layout` (false: the
-// pages could not be drawn), with the same file rules as savePdf().
-void writePdf(const QString& path, const QPageLayout& layout, const PdfInfo& info, const std::function<bool(QPdfWriter&)>& draw);
+// pages could not be drawn), with the same file rules as savePdf(). `draw` stops as soon
+// as `writeFailed` says the file cannot take more (a full disk): nothing after that counts.
+void writePdf(const QString& path, const QPageLayout& layout, const PdfInfo& info,
+              const std::function<bool(QPdfWriter& writer, const std::function<bool()>& writeFailed)>& draw);
 // The PDF's XMP packet: PDF/A-1 part and conformance, title, author, creator, producer
 // and the creation time (which the writer's document information repeats).
 QByteArray pdfXmp(const PdfInfo& info, const QString& creator, const QString& producer, const QDateTime& created);
