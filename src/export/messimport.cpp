@@ -116,6 +116,12 @@ QString unitSpelling(QString u)
     return u;
 }
 
+// Before it no instrument stored its results: a date earlier than that is a misread cell
+// (spreadsheet day 0 is 30.12.1899).
+const QDate kEarliestDate(1990, 1, 1);
+// The most a number of an item has: 18 places.
+constexpr qint64 kMaxNummer = 999999999999999999;
+
 // The largest measured value taken, in the stored unit: eight whole places are far
 // beyond any instrument.
 constexpr qint64 kMaxMesswert = 99999999;
@@ -754,6 +760,8 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
             out.pruefdatum = date.isValid() ? fb::wallClock(date, time) : context.importZeit;
             if (date.isValid() && date > context.importZeit.date())
                 fault(MessField::Datum, QStringLiteral("Das Datum %1 liegt in der Zukunft.").arg(date.toString(lit("dd.MM.yyyy"))));
+            else if (date.isValid() && date < kEarliestDate)
+                fault(MessField::Datum, QStringLiteral("Das Datum %1 liegt vor 1990; so alt ist keine Messung.").arg(date.toString(lit("dd.MM.yyyy"))));
         }
 
         // checks: a column the file does not have starts as a new measurement does (passed);
@@ -864,10 +872,19 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
                                      lit("Prüfling wurde in dieser Prüfung schon gemessen"), true});
         }
     }
-    // numbers for new items found by serial number
-    for (MessRow& r : plan.rows)
-        if (r.neu && !r.item.nummer && r.status == MessStatus::Ok)
-            r.item.nummer = ++nextNummer;
+    // numbers for new items found by serial number, within the column's 18 places
+    for (MessRow& r : plan.rows) {
+        if (!r.neu || r.item.nummer || r.status != MessStatus::Ok)
+            continue;
+        if (nextNummer >= kMaxNummer) {
+            r.status = MessStatus::Fault;
+            plan.problems.push_back({r.fileRow, columnLabel(mapping, MessField::Pruefling),
+                                     QStringLiteral("Nach der Nummer %1 ist keine Prüflingsnummer mit höchstens 18 Stellen mehr frei.").arg(nextNummer),
+                                     true});
+            continue;
+        }
+        r.item.nummer = ++nextNummer;
+    }
     // one number for every row of the same new item
     QHash<int, qint64> numbers;
     for (MessRow& r : plan.rows) {
@@ -970,7 +987,17 @@ const QString kProfileKey = QStringLiteral("MessimportProfile");
 
 QJsonObject allProfiles(TSettings& settings)
 {
-    return QJsonDocument::fromJson(settings.readString(kProfileKey, QString()).toUtf8()).object();
+    const QString stored = settings.readString(kProfileKey, QString());
+    if (stored.trimmed().isEmpty())
+        return QJsonObject();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
+    // never taken for "no profile yet", and never written over
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw ExportError(QStringLiteral("Die gespeicherten Profile der Messwert-Zuordnung sind beschädigt und können nicht "
+                                         "gelesen werden (Einstellung „%1“ im Abschnitt „Ohmvista“).")
+                              .arg(kProfileKey));
+    return doc.object();
 }
 
 } // namespace
@@ -1000,6 +1027,18 @@ std::optional<MessMapping> loadMessProfile(TSettings& settings, const QString& n
     m.headerRows = p.value(lit("ueberschrift")).toBool(true) ? 1 : 0;
     m.match = messMatchFromName(p.value(lit("zuordnung")).toString()).value_or(MessMatch::Nummer);
     return m;
+}
+
+QStringList missingMessColumns(const Sheet& sheet, const MessMapping& mapping)
+{
+    int width = 0;
+    for (const auto& row : sheet.rows)
+        width = std::max(width, int(row.size()));
+    QStringList missing;
+    for (int f = 0; f < kMessFields; ++f)
+        if (mapping.column[size_t(f)] >= width)
+            missing << columnLabel(mapping, MessField(f));
+    return missing;
 }
 
 void saveMessProfile(TSettings& settings, const QString& name, const MessMapping& m)

@@ -172,10 +172,14 @@ int writeMessImport(TfrmDM& dm, const MessContext& context, const MessPlan& plan
 
 // ------------------------------------------------------------------ profiles
 
-// Assignments saved by name, one per instrument, in the settings.
+// Assignments saved by name, one per instrument, in the settings. A stored text that is
+// not readable throws ExportError with a German message.
 QStringList messProfileNames(TSettings& settings);
 std::optional<MessMapping> loadMessProfile(TSettings& settings, const QString& name);
 void saveMessProfile(TSettings& settings, const QString& name, const MessMapping& mapping);
+// The assigned columns the file does not have ("Spalte K (Isolationswiderstand)"): a
+// profile made for another instrument. Empty when every one is there.
+QStringList missingMessColumns(const Sheet& sheet, const MessMapping& mapping);
 void removeMessProfile(TSettings& settings, const QString& name);
 
 } // namespace exporter

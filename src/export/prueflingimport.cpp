@@ -265,9 +265,8 @@ ImportPlan planImport(const Sheet& sheet, const ImportMapping& mapping, const Im
             plan.badRows.insert(r);
         }
     }
-    std::stable_sort(plan.problems.begin(), plan.problems.end(), [](const ImportProblem& a, const ImportProblem& b) { return a.fileRow < b.fileRow; });
-
-    // numbers for rows without one continue after every number of the object and the file
+    // numbers for rows without one continue after every number of the object and the file,
+    // as long as they keep to the 18 places of the column
     qint64 next = 0;
     for (qint64 n : context.existingNumbers)
         next = std::max(next, n);
@@ -276,10 +275,20 @@ ImportPlan planImport(const Sheet& sheet, const ImportMapping& mapping, const Im
     for (ImportRow& r : candidates) {
         if (plan.badRows.contains(r.fileRow))
             continue;
-        if (!r.nummer)
+        if (!r.nummer) {
+            if (next >= kMaxWhole) {
+                plan.problems.push_back({r.fileRow, columnOf(ImportField::Nummer),
+                                         QStringLiteral("Nach der Nummer %1 ist keine Nummer mit höchstens 18 Stellen mehr frei; "
+                                                        "bitte eine Nummer angeben.")
+                                             .arg(next)});
+                plan.badRows.insert(r.fileRow);
+                continue;
+            }
             r.nummer = ++next;
+        }
         plan.rows.push_back(r);
     }
+    std::stable_sort(plan.problems.begin(), plan.problems.end(), [](const ImportProblem& a, const ImportProblem& b) { return a.fileRow < b.fileRow; });
     return plan;
 }
 

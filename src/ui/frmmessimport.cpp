@@ -224,7 +224,12 @@ void TfrmMessImport::fillProfile(const QString& current)
 {
     m_filling = true;
     cbProfil->clear();
-    cbProfil->addItems(exporter::messProfileNames(m_settings));
+    try {
+        cbProfil->addItems(exporter::messProfileNames(m_settings));
+    } catch (const exporter::ExportError& e) {
+        // said once here; saving a profile over the damaged ones is refused the same way
+        showError(e, this);
+    }
     cbProfil->setCurrentIndex(cbProfil->findText(current));
     cbProfil->setEditText(current);
     m_filling = false;
@@ -234,8 +239,24 @@ void TfrmMessImport::profilGewaehlt()
 {
     if (m_filling)
         return;
-    if (const std::optional<exporter::MessMapping> m = exporter::loadMessProfile(m_settings, cbProfil->currentText()))
-        setMapping(*m);
+    std::optional<exporter::MessMapping> m;
+    try {
+        m = exporter::loadMessProfile(m_settings, cbProfil->currentText());
+    } catch (const exporter::ExportError& e) {
+        showError(e, this);
+        return;
+    }
+    if (!m)
+        return;
+    const QStringList missing = exporter::missingMessColumns(m_sheet, *m);
+    if (!missing.isEmpty()) {
+        dialogs().message(this,
+                          QStringLiteral("Das Profil „%1“ passt nicht zu dieser Datei: sie hat %2 nicht. Die Zuordnung bleibt, wie sie war.")
+                              .arg(cbProfil->currentText(), missing.join(QStringLiteral(", "))),
+                          QString(), IDialogs::Warning);
+        return;
+    }
+    setMapping(*m);
 }
 
 void TfrmMessImport::profilSichern()

@@ -328,6 +328,16 @@ TEST_F(ExportTest, EighteenDigitNumbersSurviveExportAndImport)
         EXPECT_TRUE(numbers.contains(9007199254740993));
         EXPECT_TRUE(numbers.contains(999999999999999999));
     }
+    // after the largest number no automatic one has 18 places: the row says so instead of a
+    // 19-digit number
+    const Sheet s = readCsv(QStringLiteral("Bezeichnung;Schutzklasse;Nummer\nLampe;II;\nKabel;I;5\n").toUtf8());
+    const ImportPlan plan = planImport(s, guessMapping(s), importContext(*dm, 10));
+    ASSERT_EQ(plan.rows.size(), 1u);
+    EXPECT_EQ(plan.rows[0].nummer, 5);
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_EQ(plan.problems[0].fileRow, 2);
+    EXPECT_EQ(plan.problems[0].column, QStringLiteral("Spalte C (Nummer)"));
+    EXPECT_TRUE(plan.problems[0].text.contains(QStringLiteral("keine Nummer mit höchstens 18 Stellen mehr frei"))) << plan.problems[0].text.toStdString();
 }
 
 TEST_F(ExportTest, ExportedWorkbookImportsIntoAnotherObject)
@@ -373,7 +383,7 @@ TEST(Workbook, HostileNamesAndLongTextsAreWrittenValid)
     const QString folder = QDir(testenv::root()).filePath(QStringLiteral("mappen"));
     QDir().mkpath(folder);
     const QString file = QDir(folder).filePath(QStringLiteral("liste.xlsx"));
-    const QStringList tempBefore = QDir::temp().entryList({QStringLiteral("ohmvista-*")});
+    const QStringList tempBefore = QDir::temp().entryList({QStringLiteral("ohmvista-??????.xlsx")});
     Table t;
     t.headers = QStringList{QStringLiteral("Bemerkung")};
     for (const auto& c : cases) {
@@ -398,7 +408,7 @@ TEST(Workbook, HostileNamesAndLongTextsAreWrittenValid)
     EXPECT_TRUE(cell.endsWith(QStringLiteral(" … [gekürzt: 40.504 Zeichen, eine Zelle fasst 32.767]"))) << cell.right(80).toStdString();
 
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("liste.xlsx")});
-    EXPECT_EQ(QDir::temp().entryList({QStringLiteral("ohmvista-*")}), tempBefore);
+    EXPECT_EQ(QDir::temp().entryList({QStringLiteral("ohmvista-??????.xlsx")}), tempBefore);
 }
 
 // A workbook left by a run that was killed is cleared by the next run into that folder

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTextStream>
+#include <functional>
 
 using namespace exporter;
 
@@ -335,6 +336,12 @@ TEST_F(MessImportTest, DatesAndTimesAsInstrumentsWriteThem)
         {QStringLiteral("02.09.2024"), QStringLiteral("24:00"), "„24:00“ ist keine Uhrzeit (HH:MM)."},
         {QStringLiteral("02.09.2024"), QStringLiteral("7:15 Uhr"), "„7:15 Uhr“ ist keine Uhrzeit (HH:MM)."},
         {QStringLiteral("02.09.2024"), QStringLiteral("7:15:"), "„7:15:“ ist keine Uhrzeit (HH:MM)."},
+        // misread cells: no measurement is that old
+        {QStringLiteral("01.01.0001"), QString(), "Das Datum 01.01.0001 liegt vor 1990; so alt ist keine Messung."},
+        {QDate(1899, 12, 30), QString(), "Das Datum 30.12.1899 liegt vor 1990; so alt ist keine Messung."}, // spreadsheet day 0
+        {QDate(257, 3, 1), QString(), "Das Datum 01.03.0257 liegt vor 1990; so alt ist keine Messung."},
+        {QStringLiteral("31.12.1989"), QString(), "Das Datum 31.12.1989 liegt vor 1990; so alt ist keine Messung."},
+        {QStringLiteral("01.01.1990"), QStringLiteral("08:00"), "1990-01-01 08:00:00"},
     };
     context = messContext(*dm, 101);
     for (const Case& c : cases) {
@@ -531,6 +538,28 @@ TEST_F(MessImportTest, ProfilesAreKeptByName)
     removeMessProfile(dm->Settings(), QStringLiteral("Benning"));
     EXPECT_EQ(messProfileNames(dm->Settings()), QStringList{QStringLiteral("Secutest/Pro [alt]")});
     EXPECT_FALSE(loadMessProfile(dm->Settings(), QStringLiteral("Benning")));
+
+    // the columns a file lacks
+    Sheet narrow;
+    narrow.rows = {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {QStringLiteral("d")}};
+    EXPECT_EQ(missingMessColumns(narrow, m), QStringList{QStringLiteral("Spalte F (Isolationswiderstand)")});
+    narrow.rows[1].resize(6);
+    EXPECT_EQ(missingMessColumns(narrow, m), QStringList());
+
+    // damaged: said so, and nothing saved over it
+    const QString damaged = QStringLiteral("{\"Benning\": [");
+    dm->Settings().writeString(QStringLiteral("MessimportProfile"), damaged);
+    for (const std::function<void()>& f : std::vector<std::function<void()>>{
+             [&] { messProfileNames(dm->Settings()); }, [&] { loadMessProfile(dm->Settings(), QStringLiteral("Benning")); },
+             [&] { saveMessProfile(dm->Settings(), QStringLiteral("Neu"), m); }}) {
+        try {
+            f();
+            ADD_FAILURE() << "no error";
+        } catch (const ExportError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die gespeicherten Profile der Messwert-Zuordnung sind beschädigt"))) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(dm->Settings().readString(QStringLiteral("MessimportProfile"), QString()), damaged);
 }
 
 } // namespace

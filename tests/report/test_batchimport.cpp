@@ -128,6 +128,20 @@ TEST_F(BatchImportTest, ProfileAndMatchChooseTheColumnsAndTheKey)
     EXPECT_EQ(querySql(db, QStringLiteral("SELECT SCHUTZLEITWIDERSTAND, SCHUTZLEITWIDERSTAND_BESTANDEN, BEMERKUNG FROM PRUEFSCHRITTE "
                                           "WHERE PRUEFUNGEN_ID = 101 AND PRUEFLINGE_ID = 1003")),
               QStringLiteral("0.5000|0|x"));
+
+    // a profile of another instrument: its columns beyond the file are named, nothing is read
+    exporter::MessMapping wide = m;
+    wide[exporter::MessField::Isolation] = 10;
+    exporter::saveMessProfile(settings, QStringLiteral("Gerät C"), wide);
+    r = import(csv, {QStringLiteral("--profile=Gerät C"), QStringLiteral("--match=code"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, QStringLiteral("Fehler: Das Profil „Gerät C“ passt nicht zur Datei: sie hat Spalte K (Isolationswiderstand) nicht.\n"));
+    EXPECT_TRUE(r.out.isEmpty());
+    // damaged profiles are no "no profile yet"
+    settings.writeString(QStringLiteral("MessimportProfile"), QStringLiteral("{\"Gerät A\": {\"spalten\": [0, 1"));
+    r = import(csv, {QStringLiteral("--profile=Gerät A")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Die gespeicherten Profile der Messwert-Zuordnung sind beschädigt"))) << r.err.toStdString();
 }
 
 TEST_F(BatchImportTest, EachFailureHasItsExitCode)

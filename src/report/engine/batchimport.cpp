@@ -94,13 +94,24 @@ int runBatchImport(const QStringList& rawArgs, QTextStream& out, QTextStream& er
         }
         exporter::MessMapping mapping;
         if (!o.profile.isEmpty()) {
-            const std::optional<exporter::MessMapping> p = exporter::loadMessProfile(dm.Settings(), o.profile);
+            std::optional<exporter::MessMapping> p;
+            QStringList names;
+            try {
+                p = exporter::loadMessProfile(dm.Settings(), o.profile);
+                names = exporter::messProfileNames(dm.Settings());
+            } catch (const exporter::ExportError& e) {
+                return failWith(err, ExitUsage, e.text());
+            }
             if (!p) {
-                const QStringList names = exporter::messProfileNames(dm.Settings());
                 return failWith(err, ExitUsage, QStringLiteral("Ein Profil „%1“ gibt es nicht.%2")
                                                .arg(o.profile, names.isEmpty() ? QStringLiteral(" Es ist noch kein Profil gespeichert.")
                                                                                : QStringLiteral(" Gespeichert: ") + names.join(QStringLiteral(", "))));
             }
+            // a profile of another instrument would find no value and import nothing, without a fault
+            const QStringList missing = exporter::missingMessColumns(sheet, *p);
+            if (!missing.isEmpty())
+                return failWith(err, ExitUsage, QStringLiteral("Das Profil „%1“ passt nicht zur Datei: sie hat %2 nicht.")
+                                               .arg(o.profile, missing.join(QStringLiteral(", "))));
             mapping = *p;
         } else {
             const exporter::MessGuess guess = exporter::guessMessMapping(sheet);
