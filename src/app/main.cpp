@@ -51,7 +51,22 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     QString offending;
-    switch (report::commandMode(args, &offending)) {
+    const report::CommandMode mode = report::commandMode(args, &offending);
+    // A file name in another character set ("Pr\xfcfung.csv") cannot be kept byte for byte
+    // through the program's text: refused, rather than looked for or written under a name
+    // that is not the one given.
+    if (mode != report::CommandMode::Window && mode != report::CommandMode::Help && mode != report::CommandMode::Version) {
+        for (int i = 1; i < argc; ++i) {
+            const QByteArray raw(argv[i]);
+            if (QString::fromUtf8(raw).toUtf8() != raw) {
+                QTextStream(stderr) << QStringLiteral("Fehler: Die Angabe „%1“ ist kein UTF-8-Text (etwa ein Dateiname aus einem "
+                                                      "anderen Zeichensatz). Bitte die Datei umbenennen.\n")
+                                           .arg(QString::fromUtf8(raw));
+                return report::ExitUsage;
+            }
+        }
+    }
+    switch (mode) {
     case report::CommandMode::Help:
         QTextStream(stdout) << report::helpText();
         return 0;

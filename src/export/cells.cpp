@@ -54,10 +54,18 @@ std::optional<QChar> controlCharacter(const QString& s)
     return std::nullopt;
 }
 
-// The text with control characters shown as their symbols, for messages.
+// The text with control characters shown as their symbols and cut to a short excerpt,
+// for messages: a 10,000-character cell is not repeated in full.
 QString visible(const QString& s)
 {
+    constexpr qsizetype kExcerpt = 60;
     QString out = s;
+    if (out.size() > kExcerpt) {
+        qsizetype keep = kExcerpt - 1;
+        if (out.at(keep - 1).isHighSurrogate())
+            --keep;
+        out = out.left(keep) + QChar(0x2026);
+    }
     for (QChar& c : out) {
         if (c.unicode() < 0x20)
             c = QChar(char16_t(0x2400 + c.unicode()));

@@ -14,7 +14,8 @@ QString cellText(const QVariant& v);
 std::optional<double> cellNumber(const QVariant& v);
 // The first control character (NUL, ESC, a line break ...) in a text, if any.
 std::optional<QChar> controlCharacter(const QString& s);
-// The text with control characters shown as their symbols, for messages.
+// The text with control characters shown as their symbols and cut to 60 characters ("…"
+// at the end), for messages.
 QString visible(const QString& s);
 // The database's character set is ISO8859_1: one byte per character.
 bool storableInLatin1(const QString& s);

@@ -373,7 +373,7 @@ std::optional<MesswertCell> readMesswert(const QVariant& cell, Messwert m, const
     MesswertCell out;
     const std::optional<int> defaultExp = unitExponent(unit, m);
     if (!defaultExp) {
-        *error = QStringLiteral("Die Einheit „%1“ passt nicht zum %2.").arg(unit, messFieldCaption(messField(m)));
+        *error = QStringLiteral("Die Einheit „%1“ passt nicht zum %2.").arg(visible(unit), messFieldCaption(messField(m)));
         return std::nullopt;
     }
     // digits as written, so no place is lost through a double
@@ -424,7 +424,7 @@ std::optional<MesswertCell> readMesswert(const QVariant& cell, Messwert m, const
             const std::optional<int> e = unitExponent(unitHere, m);
             if (!e) {
                 *error = QStringLiteral("„%1“: die Einheit „%2“ passt nicht zum %3 (gespeichert in %4).")
-                             .arg(visible(t), unitHere, messFieldCaption(messField(m)), storedUnit(m));
+                             .arg(visible(t), visible(unitHere), messFieldCaption(messField(m)), storedUnit(m));
                 return std::nullopt;
             }
             exponent = *e;
@@ -694,7 +694,7 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
             if (valid) {
                 const auto it = byKey.constFind(lookup);
                 if (it != byKey.constEnd() && it->size() > 1) {
-                    fault(MessField::Pruefling, QStringLiteral("Die Seriennummer „%1“ haben %2 Prüflinge dieses Objekts.").arg(key).arg(it->size()));
+                    fault(MessField::Pruefling, QStringLiteral("Die Seriennummer „%1“ haben %2 Prüflinge dieses Objekts.").arg(visible(key)).arg(it->size()));
                 } else if (it != byKey.constEnd()) {
                     out.item = context.items[size_t(it->front())];
                 } else if (context.createUnknown && mapping.match != MessMatch::Code) {
@@ -710,9 +710,9 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
                     out.item.grenzwert0 = grenzwertFuerLaenge(fb::Value()).toDouble();
                 } else {
                     fault(MessField::Pruefling, mapping.match == MessMatch::Code
-                                                    ? QStringLiteral("Den Prüfling %1 gibt es im Objekt dieser Prüfung nicht.").arg(key.trimmed().toUpper())
+                                                    ? QStringLiteral("Den Prüfling %1 gibt es im Objekt dieser Prüfung nicht.").arg(visible(key.trimmed().toUpper()))
                                                     : QStringLiteral("Einen Prüfling mit %1 „%2“ gibt es im Objekt dieser Prüfung nicht.")
-                                                          .arg(messMatchCaption(mapping.match), key));
+                                                          .arg(messMatchCaption(mapping.match), visible(key)));
                 }
             }
         }
@@ -823,7 +823,7 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
             if (control)
                 fault(MessField::Bemerkung, QStringLiteral("„%1“ enthält ein Steuerzeichen.").arg(visible(b)));
             else if (!storableInLatin1(b))
-                fault(MessField::Bemerkung, QStringLiteral("„%1“ enthält Zeichen, die die Datenbank nicht speichern kann.").arg(b));
+                fault(MessField::Bemerkung, QStringLiteral("„%1“ enthält Zeichen, die die Datenbank nicht speichern kann.").arg(visible(b)));
             out.bemerkung = b;
             if (out.abweichung()) {
                 const QString note = QStringLiteral("Prüfgerät: %1").arg(*out.geraet ? lit("bestanden") : lit("nicht bestanden"));

@@ -184,7 +184,7 @@ ImportPlan planImport(const Sheet& sheet, const ImportMapping& mapping, const Im
                 for (const QChar ch : t)
                     if (!storableInLatin1(QString(ch)) && !odd.contains(ch))
                         odd += ch;
-                problem(ImportField(f), QStringLiteral("„%1“ enthält Zeichen, die die Datenbank nicht speichern kann: %2").arg(t, odd));
+                problem(ImportField(f), QStringLiteral("„%1“ enthält Zeichen, die die Datenbank nicht speichern kann: %2").arg(visible(t), visible(odd)));
             } else if (t.size() > kTextWidth[f]) {
                 problem(ImportField(f), QStringLiteral("Der Text ist länger als %1 Zeichen.").arg(kTextWidth[f]));
             }

@@ -1015,8 +1015,12 @@ Sheet readFile(const QString& path, const ReadOptions& options, bool workbookOnl
         r.fail(QStringLiteral("Die Datei existiert nicht."));
     if (!info.isFile())
         r.fail(QStringLiteral("Sie ist keine gewöhnliche Datei."));
-    if (!f.open(QIODevice::ReadOnly))
-        r.fail(f.errorString());
+    if (!f.open(QIODevice::ReadOnly)) {
+        // the system's own words (English) only after a German sentence
+        if (!info.isReadable())
+            r.fail(QStringLiteral("Keine Berechtigung, die Datei zu lesen."));
+        r.fail(QStringLiteral("Sie kann nicht geöffnet werden (%1).").arg(f.errorString()));
+    }
     if (f.size() > options.limits.bytes)
         r.fail(QStringLiteral("Sie ist größer als %1.").arg(megabytes(options.limits.bytes)));
     // read, not mapped: a file cut short by someone else meanwhile must not end the program

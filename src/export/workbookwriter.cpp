@@ -14,6 +14,11 @@
 #include <cstdio>
 #include <xlsxwriter.h>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace exporter {
 
 namespace {
@@ -125,6 +130,39 @@ void clearStaleTemporaries(const QFileInfo& target)
     }
 }
 
+// libxlsxwriter prints its own English "[ERROR]" lines to standard error; while it works
+// they go nowhere, and the German reason is told instead.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+#ifdef Q_OS_UNIX
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && nowhere >= 0)
+            ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            ::close(nowhere);
+#endif
+    }
+    ~QuietStandardError()
+    {
+#ifdef Q_OS_UNIX
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+#endif
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 } // namespace
 
 void writeWorkbook(const Table& table, const QString& path, const QString& sheetName)
@@ -157,6 +195,7 @@ void writeWorkbook(const Table& table, const QString& path, const QString& sheet
     const QByteArray tmpName = QFile::encodeName(tmp.fileName());
     QByteArray tmpDir = QFile::encodeName(info.absolutePath());
 
+    const QuietStandardError quiet;
     lxw_workbook_options options{};
     options.tmpdir = tmpDir.data();
     lxw_workbook* wb = workbook_new_opt(tmpName.constData(), &options);

@@ -87,6 +87,8 @@ TEST(ErrorCauses, CausesTheEngineReportsGetTheirGermanSentence)
         {"read-only file", "no permission for read-write access to database /x/a.fdb", {335544352}, 0, noAccess},
         {"not a database", "file /x/a.fdb is not a valid database", {335544323}, 0, notDb},
         {"damaged", "database file appears corrupt ()\n-wrong page type", {335544335}, 0, notDb},
+        {"cut short (a copy that broke off)", "I/O error during \"read\" operation for file \"/x/a.fdb\"\n-File size is less than expected",
+         {335544344}, 0, notDb},
         {"newer on-disk structure", "unsupported on-disk structure for file /x/a.fdb; found 13.0, but 12.0 supports 12.0",
          {335544379}, 0, notDb},
         {"held by another program", "I/O error during \"lock\" operation for file \"/x/a.fdb\"\n-Database already opened with engine instance, incompatible with current",

@@ -166,6 +166,22 @@ TEST_P(OnlineBackup, RestoreNeverGoesOverTheOpenDatabaseOrAnExistingFile)
     EXPECT_EQ(rowCounts(otherName, login), otherBefore);
 
     EXPECT_EQ(rowCounts(name, login), before);
+
+    // a file that is no backup, and one that is not there: German first
+    const QString noBackup = testenv::freshPath(QStringLiteral("brief.fbk"));
+    {
+        QFile f(noBackup);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString fresh = GetParam().server ? TestServer::shared().name(testenv::freshPath(QStringLiteral("neu.fdb")))
+                                            : testenv::freshPath(QStringLiteral("neu.fdb"));
+    const onlinebackup::Result notABackup = onlinebackup::restoreBackup(noBackup, fresh, name, login, nullptr);
+    EXPECT_FALSE(notABackup.ok);
+    EXPECT_TRUE(notABackup.message.contains(QStringLiteral("\nDie Datei ist keine Datenbanksicherung, oder sie ist beschädigt.\n")))
+        << notABackup.message.toStdString();
+    const onlinebackup::Result missing = onlinebackup::restoreBackup(noBackup + QStringLiteral(".weg"), fresh, name, login, nullptr);
+    EXPECT_TRUE(missing.message.endsWith(QStringLiteral("\nDie Datei gibt es nicht."))) << missing.message.toStdString();
 }
 
 TEST_P(OnlineBackup, AFailedBackupLeavesNothingNewUnderItsName)

@@ -477,6 +477,25 @@ TEST_F(MessImportTest, ValuesBeyondRangeInTheStoredUnitAreRefusedByRowAndColumn)
     EXPECT_EQ(p.toWrite(), 0);
 }
 
+// A message quotes a cell as a short excerpt without control characters: no 10,000
+// characters again, no NUL on standard error.
+TEST_F(MessImportTest, MessagesQuoteAShortCleanedExcerpt)
+{
+    context = messContext(*dm, 101);
+    Sheet s;
+    const QString huge = QString(10000, QLatin1Char('x'));
+    s.rows = {{QStringLiteral("SN"), QStringLiteral("RPE")},
+              {QStringLiteral("SN-100"), huge},
+              {QString::fromUtf8("A\0B", 3), QStringLiteral("0,1")}};
+    MessMapping m = guessMessMapping(s).mapping;
+    m.match = MessMatch::Seriennr;
+    const MessPlan p = planMessImport(s, m, context);
+    const QStringList t = texts(p);
+    ASSERT_EQ(t.size(), 2) << t.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(t[0], QStringLiteral("2|Spalte B (Schutzleiterwiderstand)|„") + QString(59, QLatin1Char('x')) + QStringLiteral("…“ ist kein Messwert."));
+    EXPECT_EQ(t[1], QStringLiteral("3|Spalte A (Prüfling)|Einen Prüfling mit Seriennummer „A␀B“ gibt es im Objekt dieser Prüfung nicht."));
+}
+
 TEST_F(MessImportTest, UnknownItemsAreMadeFromTheRowWhenAsked)
 {
     const QString csv = QStringLiteral("Nr.;Bezeichnung;SK;RISO\n40;Wasserkocher;2;1,5\n40;Wasserkocher;2;2,5\n");

@@ -175,6 +175,11 @@ TEST_F(BatchImportTest, EachFailureHasItsExitCode)
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("Fehler: "))) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     }
+    // a file name in another character set is refused, not looked for under another name
+    const QString script = QStringLiteral("exec \"$0\" --import-measurements \"$(printf 'Pr\\374fung.csv')\" --inspection 101 --database \"$1\"");
+    const Result latin1 = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(OHMVISTA_EXE), db});
+    EXPECT_EQ(latin1.exitCode, 2) << latin1.err.toStdString();
+    EXPECT_TRUE(latin1.err.startsWith(QStringLiteral("Fehler: Die Angabe „Pr\uFFFDfung.csv“ ist kein UTF-8-Text"))) << latin1.err.toStdString();
     // the help names the import and its exit code
     const Result help = run({QStringLiteral("--help")});
     EXPECT_TRUE(help.out.contains(QStringLiteral("--import-measurements DATEI --inspection ID")));

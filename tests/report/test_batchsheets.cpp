@@ -1,6 +1,7 @@
 // The spreadsheet exports on the command line run as an office's script runs them: the
 // real program without a display, in the user's German locale, the files read back.
 #include "common/schema_db.h"
+#include "common/smalldisk.h"
 #include "common/test_env.h"
 #include "export/sheetreader.h"
 #include "report/engine/batchexport.h"
@@ -166,6 +167,28 @@ TEST_F(BatchSheetsTest, EachFailureHasItsMessageAndExitCodeAndKeepsTheOldFile)
         EXPECT_EQ(bytes(old), QByteArray("alte Liste\n"));
         EXPECT_FALSE(QFileInfo::exists(noFolder));
     }
+}
+
+// A full disk under a workbook: the German reason alone, without libxlsxwriter's own
+// English "[ERROR]" lines before it, and nothing left in the folder.
+TEST_F(BatchSheetsTest, AWorkbookOnAFullDiskSaysSoInGermanOnly)
+{
+    const QString folder = QDir(testenv::root()).filePath(QStringLiteral("voll"));
+    SmallDisk disk(folder, 128);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    {
+        QFile filler(QDir(folder).filePath(QStringLiteral("fueller")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(128 * 1024 - 4096, 'x'));
+    }
+    const QString target = QDir(folder).filePath(QStringLiteral("liste.xlsx"));
+    const ProgramRun r = run(results(target));
+    EXPECT_EQ(r.exitCode, report::ExitFile);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Fehler: Die Datei „%1“ kann nicht gespeichert werden.\n").arg(target))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei."))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("[ERROR]"))) << r.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("fueller")});
 }
 
 TEST_F(BatchSheetsTest, ATargetThatIsNoRegularFileIsRefused)

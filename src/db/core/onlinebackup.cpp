@@ -219,6 +219,21 @@ Result checkCounts(const QString& databaseName, const QString& shownName, const 
 
 } // namespace
 
+namespace {
+
+// The restore's own words for a file that is no backup, or one cut short, with a German
+// sentence first.
+QString restoreFailureText(const fb::Error& e)
+{
+    if (e.text().contains(QLatin1String("expected backup"), Qt::CaseInsensitive))
+        return QStringLiteral("Die Datei ist keine Datenbanksicherung, oder sie ist beschädigt.\n") + e.text();
+    if (e.text().contains(QLatin1String("unexpected end of file"), Qt::CaseInsensitive))
+        return QStringLiteral("Die Sicherung ist unvollständig: die Datei endet zu früh.\n") + e.text();
+    return fb::userText(e);
+}
+
+} // namespace
+
 Result restoreBackup(const QString& file, const QString& newDatabaseName, const QString& openDatabaseName,
                      const fb::ConnectParams& login, Restored* restored, const std::function<void(const QString&)>& line)
 {
@@ -236,7 +251,10 @@ Result restoreBackup(const QString& file, const QString& newDatabaseName, const 
         return {false, failed + QStringLiteral("Die Datenbank \"%1\" gibt es schon; zurückgespielt wird nur in eine neue Datenbank.").arg(target)};
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        return {false, failed + in.errorString()};
+        return {false, failed
+                           + (!QFileInfo::exists(file)           ? QStringLiteral("Die Datei gibt es nicht.")
+                              : !QFileInfo(file).isReadable() ? QStringLiteral("Keine Berechtigung, die Datei zu lesen.")
+                                                              : QStringLiteral("Die Datei kann nicht geöffnet werden (%1).").arg(in.errorString()))};
     // what killed restores left behind
     for (const QString& left : UnfinishedRestores::all())
         if (!restoreRunning(left, login) && discard(left, login))
@@ -268,7 +286,7 @@ Result restoreBackup(const QString& file, const QString& newDatabaseName, const 
         if (created || !n.remote)
             discard(building, login);
         UnfinishedRestores::ended(building);
-        return {false, failed + fb::userText(e)};
+        return {false, failed + restoreFailureText(e)};
     }
     const Result check = checkCounts(building, target, login, report.result());
     if (!check.ok) {

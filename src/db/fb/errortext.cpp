@@ -50,7 +50,8 @@ Diagnosis diagnose(const Error& e)
     } else if (e.hasCode(kIoError) && (os == ENOENT || os == ENOTDIR)) {
         d.cause = Cause::FileMissing;
     } else if (e.hasCode(kBadDbFormat) || e.hasCode(kDbCorrupt) || e.hasCode(kWrongOds) || e.hasCode(kBadPage)
-               || e.hasCode(kBadChecksum)) {
+               || e.hasCode(kBadChecksum) || (e.hasCode(kIoError) && textHas(e, "File size is less than expected"))) {
+        // a file cut short (a copy that broke off) is a damaged database, too
         d.cause = Cause::NotADatabase;
     } else if (e.hasCode(kNoPriv)) {
         d.cause = Cause::NoRights;
