@@ -80,7 +80,12 @@ static bool fileIsMissing(const QString& path)
 #endif
 }
 
-QString TfrmDM::attachFailureText(const QString& path, const QString& engineText, const QString& germanCause)
+QString TfrmDM::attachInUseLine()
+{
+    return QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...");
+}
+
+QString TfrmDM::attachFailureText(const QString& path, const QString& engineText, const QString& germanCause, bool heldByAnother)
 {
     QString cause;
     if (path.trimmed().isEmpty())
@@ -91,21 +96,23 @@ QString TfrmDM::attachFailureText(const QString& path, const QString& engineText
         cause = germanCause + QLatin1Char('\n') + engineText;
     else
         cause = engineText;
-    return QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...\n") + cause;
+    // the fixed line blames another program: said only when one really holds the file
+    return heldByAnother ? attachInUseLine() + QLatin1Char('\n') + cause : cause;
 }
 
 QString TfrmDM::attachFailureText(const QString& path, const fb::Error& e)
 {
+    const bool held = fb::diagnose(e).cause == fb::Cause::InUse;
     if (!fb::parseDatabaseName(path).remote) {
         QString german = fb::germanSentence(e);
         // a missing file is told by the text itself, with its path
         if (fb::diagnose(e).cause == fb::Cause::FileMissing)
             german.clear();
-        return attachFailureText(path, e.text(), german);
+        return attachFailureText(path, e.text(), german, held);
     }
     const QString german = fb::serverFailureText(e);
-    return QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...\n")
-        + (german.isEmpty() ? QString() : german + QLatin1Char('\n')) + e.text();
+    const QString cause = (german.isEmpty() ? QString() : german + QLatin1Char('\n')) + e.text();
+    return held ? attachInUseLine() + QLatin1Char('\n') + cause : cause;
 }
 
 bool TfrmDM::applyLogin(QObject* parent)

@@ -71,10 +71,12 @@ public:
     void setFrmMessobjekt(IMessobjektWindow* w) { frmMessobjekt = w; }
     void setFrmMessung(IMessungWindow* w) { frmMessung = w; }
 
-    // The message shown when attaching fails: a fixed first line, then the cause: the
-    // German sentence for it (when there is one) followed by the engine's text.
+    // The message shown when attaching fails: the cause, i.e. the German sentence for it
+    // (when there is one) followed by the engine's text; the fixed line
+    // (attachInUseLine) before it only when another program holds the file.
     static QString attachFailureText(const QString& path, const QString& engineText,
-                                     const QString& germanCause = QString());
+                                     const QString& germanCause = QString(), bool heldByAnother = false);
+    static QString attachInUseLine();
     // The same for an error of the engine: for a server, a German line on a refused login
     // or a server out of reach comes before the engine's own text.
     static QString attachFailureText(const QString& path, const fb::Error& e);

@@ -107,7 +107,7 @@ TEST_F(Connect, ReadyDatabaseIsAttachedWithRunningTransactionAndShownInTheStatus
     EXPECT_EQ(window.status[0], QStringLiteral("Datenbank Verbunden"));
 }
 
-TEST_F(Connect, AttachFailuresKeepTheFixedLineAndNameTheRealCause)
+TEST_F(Connect, AttachFailuresNameTheRealCauseAndBlameAnotherProgramOnlyWhenOneHoldsTheFile)
 {
     struct Case {
         const char* name;
@@ -149,10 +149,14 @@ TEST_F(Connect, AttachFailuresKeepTheFixedLineAndNameTheRealCause)
         const QStringList shown = dialogs.messages();
         ASSERT_EQ(shown.size(), 1) << c.name;
         const QStringList lines = shown.front().split(QLatin1Char('\n'));
-        EXPECT_EQ(lines.value(0), kInUse) << c.name;
+        // the fixed line that blames another program only when one holds the file
+        if (holder)
+            EXPECT_EQ(lines.value(0), kInUse) << c.name;
+        else
+            EXPECT_FALSE(shown.front().contains(kInUse)) << c.name << ": " << shown.front().toStdString();
         // the cause: a German sentence where there is one, then the engine's first line
         const QStringList cause = c.cause(path).split(QLatin1Char('\n'));
-        EXPECT_EQ(lines.mid(1, cause.size()), cause) << c.name << ": " << shown.front().toStdString();
+        EXPECT_EQ(lines.mid(holder ? 1 : 0, cause.size()), cause) << c.name << ": " << shown.front().toStdString();
         EXPECT_FALSE(dm->Database.isOpen()) << c.name;
         EXPECT_FALSE(dm->Transaction.isActive()) << c.name;
     }

@@ -19,7 +19,8 @@
 
 namespace {
 
-const QString kInUse = QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...");
+const QString kNoFile = QStringLiteral("Es ist keine Datenbankdatei angegeben.");
+const QString kMissing = QStringLiteral("Die Datei existiert nicht: ");
 
 // The program after a start-up that connected to `current`, with the connection window open
 // over a stand-in for the main window.
@@ -127,8 +128,9 @@ TEST_F(ConnectionWindow, TestOkAndAbbruchFlows)
         {"test missing file", Missing, test, {"Die Datei existiert nicht.\nI/O error during \"open\" operation"}, false, detached, Current,
          Current, false, false, false, release},
         {"OK with another file", Other, ok, {}, false, connected, Other, Other, true, true, true, reconnected},
-        {"OK with empty field", Empty, ok, {kInUse}, false, detached, Current, Empty, false, false, true, notConnected},
-        {"OK with missing file", Missing, ok, {kInUse}, false, detached, Current, Missing, false, false, true, notConnected},
+        // the cause first; nothing blames another program
+        {"OK with empty field", Empty, ok, {kNoFile}, false, detached, Current, Empty, false, false, true, notConnected},
+        {"OK with missing file", Missing, ok, {kMissing}, false, detached, Current, Missing, false, false, true, notConnected},
         {"Abbruch", Other, cancel, {}, false, connected, Current, Current, true, true, true, {}},
         {"Enter in the path field", Other, enter, {}, false, connected, Current, Current, true, true, true, {}},
     };

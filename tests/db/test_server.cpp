@@ -108,7 +108,7 @@ TEST_F(Server, WrongPasswordGivesAGermanMessageAndTheNextConnectAsksAgain)
     EXPECT_FALSE(dm->Connect());
     ASSERT_EQ(dialogs.messages().size(), 1);
     const QString msg = dialogs.messages().first();
-    EXPECT_TRUE(msg.startsWith(kInUse)) << msg.toStdString();
+    EXPECT_FALSE(msg.contains(kInUse)) << "no other program holds it: " << msg.toStdString();
     EXPECT_TRUE(msg.contains(kBadLogin)) << msg.toStdString();
     EXPECT_FALSE(msg.contains(wrong));
     EXPECT_FALSE(dm->Database.isOpen());

@@ -159,8 +159,11 @@ TEST_F(MainWindow, StartUpThatCannotConnectKeepsTheCreationStates)
         dm->Settings().setDBName(bad);
         TfrmMain* w = create();
         ASSERT_EQ(dialogs.messages().size(), 1);
-        EXPECT_TRUE(dialogs.messages().front().startsWith(
-            QStringLiteral("Es wird bereits von einem Programm auf die Datenbank zugegriffen...")));
+        // the cause first, and no other program blamed
+        EXPECT_TRUE(dialogs.messages().front().startsWith(bad.isEmpty() ? QStringLiteral("Es ist keine Datenbankdatei angegeben.")
+                                                                         : QStringLiteral("Die Datei existiert nicht: ") + bad))
+            << dialogs.messages().front().toStdString();
+        EXPECT_FALSE(dialogs.messages().front().contains(QStringLiteral("Es wird bereits von einem Programm")));
         for (const MenuState& m : kMenuStates)
             EXPECT_EQ(enabled(w, m.item), m.atCreation) << m.item;
         EXPECT_EQ(w->statusText(0), QString());

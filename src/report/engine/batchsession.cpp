@@ -66,9 +66,8 @@ bool BatchSession::connect(const QString& database, QTextStream& err)
     dm.FRefuseForeignDatabase = true;
     if (dm.Connect())
         return true;
-    // The window's fixed first line on a failed attach blames another program whatever the
-    // cause; here only the cause is told.
-    const QString windowLine = TfrmDM::attachFailureText(QString(), QString()).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n');
+    // The window's fixed line for a file another program holds; here only the cause is told.
+    const QString windowLine = TfrmDM::attachInUseLine() + QLatin1Char('\n');
     QStringList texts = m_dialogs->texts;
     for (QString& t : texts)
         if (t.startsWith(windowLine))
