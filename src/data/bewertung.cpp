@@ -1,47 +1,62 @@
 #include "data/bewertung.h"
 
-namespace {
+#include "data/dataset/formats.h"
 
-// Which limit of an entry judges a value for a protection class.
-enum class Limit { Wert, WertI, WertII, WertIII, Unchanged };
+#include <cmath>
 
-struct Rule {
-    Limit forClass[4]; // "I", "II", "III", any other text
-    bool minimum;      // passed when value >= limit, else value <= limit
-};
-
-const Rule kRules[kMesswerte] = {
-    {{Limit::Wert, Limit::Wert, Limit::Wert, Limit::Wert}, false},           // protective conductor
-    {{Limit::WertI, Limit::WertII, Limit::WertIII, Limit::Wert}, true},      // insulation
-    {{Limit::WertI, Limit::WertII, Limit::Wert, Limit::Wert}, false},        // equivalent leakage
-    {{Limit::WertI, Limit::WertII, Limit::Unchanged, Limit::Unchanged}, false}, // differential
-    {{Limit::Wert, Limit::Wert, Limit::Wert, Limit::Wert}, false},           // touch current
-};
-
-} // namespace
-
-Bewertung bewerteMesswert(Messwert m, double value, const QString& schutzklasse, const TRecGrenzwert& g)
+std::optional<double> grenzeFuer(Messwert m, const PrueflingDaten& p, const TRecGrenzwert& g)
 {
-    const Rule& rule = kRules[int(m)];
-    const int c = schutzklasse == QLatin1String("I") ? 0 : schutzklasse == QLatin1String("II") ? 1 : schutzklasse == QLatin1String("III") ? 2 : 3;
-    double limit = 0;
-    switch (rule.forClass[c]) {
-    case Limit::Unchanged:
-        return Bewertung{false, false};
-    case Limit::Wert:
-        limit = g.Wert;
-        break;
-    case Limit::WertI:
-        limit = g.Wert_I;
-        break;
-    case Limit::WertII:
-        limit = g.Wert_II;
-        break;
-    case Limit::WertIII:
-        limit = g.Wert_III;
-        break;
+    switch (messwert(m).grenze[size_t(klasseVon(p.schutzklasse))]) {
+    case GrenzeAus::Keine:
+        return std::nullopt;
+    case GrenzeAus::Pruefling:
+        return p.grenzwert0;
+    case GrenzeAus::Wert:
+        return g.Wert;
+    case GrenzeAus::WertI:
+        return g.Wert_I;
+    case GrenzeAus::WertII:
+        return g.Wert_II;
+    case GrenzeAus::WertIII:
+        return g.Wert_III;
     }
-    return Bewertung{true, rule.minimum ? value >= limit : value <= limit};
+    return std::nullopt;
+}
+
+QString grenzeText(Messwert m, const PrueflingDaten& p, const TRecGrenzwert& g)
+{
+    const std::optional<double> limit = grenzeFuer(m, p, g);
+    if (!limit)
+        return QString();
+    return g.Bez1 + QLatin1Char(' ') + ds::formatFixed(*limit, 0, 2) + QLatin1Char(' ') + g.Bez2;
+}
+
+Urteil bewerte(Messwert m, std::optional<double> value, QChar mark, const PrueflingDaten& p, const TRecGrenzwert& g)
+{
+    Urteil u;
+    u.grenze = grenzeFuer(m, p, g);
+    if (!value) {
+        u.art = Urteil::NichtGemessen;
+        return u;
+    }
+    if (!u.grenze) {
+        u.art = Urteil::NichtAnwendbar;
+        return u;
+    }
+    const bool minimum = messwert(m).minimum;
+    const double x = *value, limit = *u.grenze;
+    const bool passed = minimum ? x >= limit : x <= limit;
+    u.art = passed ? Urteil::Bestanden : Urteil::NichtBestanden;
+    if (mark.isNull() || !passed)
+        return u;
+    // A bound towards the passing side is judged as the bound: ">500 MOhm" insulation,
+    // "<0,01 mA" current. Towards the failing side the real value lies beyond the bound:
+    // it fails when the bound sits exactly at the limit, else nothing is known.
+    const bool towardsPass = minimum ? mark == QLatin1Char('>') : mark == QLatin1Char('<');
+    if (towardsPass)
+        return u;
+    u.art = x == limit ? Urteil::NichtBestanden : Urteil::Unbestimmt;
+    return u;
 }
 
 bool messungBestanden(std::optional<bool> sicht, const std::array<std::optional<bool>, kMesswerte>& flags, std::optional<bool> funktion)
@@ -51,4 +66,25 @@ bool messungBestanden(std::optional<bool> sicht, const std::array<std::optional<
         if (f)
             passed = passed && *f;
     return passed && funktion.value_or(false);
+}
+
+QString messungBestandenSql(const QString& alias)
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    QString sql = QStringLiteral("IIF(%1%2 = 1 AND %1%3 = 1").arg(a, QString::fromLatin1(kSichtFlag), QString::fromLatin1(kFunktionFlag));
+    for (const MesswertInfo& m : messwerte())
+        sql += QStringLiteral(" AND COALESCE(%1%2, 1) = 1").arg(a, QString::fromLatin1(m.flag));
+    return sql + QStringLiteral(", 1, 0)");
+}
+
+QStringList statistikBestandenBedingungen()
+{
+    QStringList flags{QString::fromLatin1(kSichtFlag)};
+    for (const MesswertInfo& m : messwerte())
+        flags << QString::fromLatin1(m.flag);
+    flags << QString::fromLatin1(kFunktionFlag);
+    QStringList lines;
+    for (const QString& f : flags)
+        lines << QStringLiteral("AND IIF(%1 IS NULL, 1, %1) = 1").arg(f);
+    return lines;
 }

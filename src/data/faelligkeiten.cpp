@@ -1,6 +1,7 @@
 #include "data/faelligkeiten.h"
 
 #include "app/core/clock.h"
+#include "data/bewertung.h"
 #include "data/dataset/query.h"
 
 #include <QStringList>
@@ -10,16 +11,6 @@ using ds::FieldType;
 namespace {
 
 const char* const kDate = "dd.mm.yyyy";
-
-// The overall verdict of a measurement record: visual and functional check passed and no
-// judged value failed (a value without judgement does not count).
-const char* const kBestanden =
-    "IIF(s.SICHTPRUEFUNG_BESTANDEN = 1 AND s.FUNKTIONSPRUEFUNG_BESTANDEN = 1"
-    " AND COALESCE(s.SCHUTZLEITWIDERSTAND_BESTANDEN, 1) = 1"
-    " AND COALESCE(s.ISOLATIONSPRUEFUNG_BESTANDEN, 1) = 1"
-    " AND COALESCE(s.ERSATZABLEITSTROM_BESTANDEN, 1) = 1"
-    " AND COALESCE(s.DIFFERENZSTROM_BESTANDEN, 1) = 1"
-    " AND COALESCE(s.BERUEHRUNGSTROM_BESTANDEN, 1) = 1, 1, 0)";
 
 } // namespace
 
@@ -67,11 +58,12 @@ QString TFaelligkeiten::selectSQL(bool einKunde, bool inaktive)
     QString sql = QStringLiteral(
         "SELECT k.ID AS KUNDE_ID, k.NAME AS KUNDE_NAME, o.ID AS OBJEKT_ID, o.NAME AS OBJEKT_NAME,"
         " l.ID AS PRUEFLING_ID, l.NUMMER, l.BEZEICHNUNG, l.ORT, l.SCHUTZKLASSE, l.PRUEFINTERVAL,"
-        " a.D AS LETZTE_PRUEFUNG, DATEADD(MONTH, l.PRUEFINTERVAL, a.D) AS NAECHSTE_PRUEFUNG,"
+        // a failed item is due again from the day it failed: it may not be used before
+        " a.D AS LETZTE_PRUEFUNG, IIF(MOD(a.K, 2) = 0, a.D, DATEADD(MONTH, l.PRUEFINTERVAL, a.D)) AS NAECHSTE_PRUEFUNG,"
         " IIF(a.D IS NULL, NULL, MOD(a.K, 2)) AS BESTANDEN"
         " FROM (SELECT l.ID AS PID, MAX(s.PRUEFDATUM) AS D,"
         " MAX(DATEDIFF(MILLISECOND FROM TIMESTAMP '1900-01-01 00:00' TO s.PRUEFDATUM) * 2 + ");
-    sql += QString::fromLatin1(kBestanden);
+    sql += messungBestandenSql(QStringLiteral("s"));
     sql += QStringLiteral(") AS K FROM PRUEFLINGE l");
     if (einKunde)
         sql += QStringLiteral(" JOIN OBJEKTE x ON x.ID = l.OBJEKTE_ID AND x.KUNDEN_ID = :KUNDE_ID");
@@ -80,12 +72,12 @@ QString TFaelligkeiten::selectSQL(bool einKunde, bool inaktive)
         " JOIN PRUEFLINGE l ON l.ID = a.PID"
         " JOIN OBJEKTE o ON o.ID = l.OBJEKTE_ID"
         " JOIN KUNDEN k ON k.ID = o.KUNDEN_ID"
-        " WHERE (a.D IS NULL OR CAST(DATEADD(MONTH, l.PRUEFINTERVAL, a.D) AS DATE) <= CAST(:BIS AS DATE))");
+        " WHERE (a.D IS NULL OR MOD(a.K, 2) = 0 OR CAST(DATEADD(MONTH, l.PRUEFINTERVAL, a.D) AS DATE) <= CAST(:BIS AS DATE))");
     if (!inaktive)
         sql += QStringLiteral(" AND k.AKTIV = 1 AND o.AKTIV = 1");
     sql += QStringLiteral(
         " ORDER BY k.NAME COLLATE DE_DE, k.ID, o.NAME COLLATE DE_DE, o.ID,"
-        " IIF(a.D IS NULL, 0, 1), DATEADD(MONTH, l.PRUEFINTERVAL, a.D), l.NUMMER, l.ID");
+        " IIF(a.D IS NULL, 0, IIF(MOD(a.K, 2) = 0, 1, 2)), DATEADD(MONTH, l.PRUEFINTERVAL, a.D), l.NUMMER, l.ID");
     return sql;
 }
 
@@ -167,14 +159,19 @@ void TFaelligkeiten::calcFields(ds::DataSet& d)
     static const QString kNie = nieGeprueft();
     static const QString kUeberfaellig = QStringLiteral("überfällig");
     static const QString kFaellig = QStringLiteral("fällig");
+    static const QString kSofort = QStringLiteral("sofort");
+    static const QString kNichtBestanden = QStringLiteral("nicht bestanden");
     const fb::Value next = d.field(NAECHSTE_PRUEFUNG).value();
     const bool nie = next.isNull();
     const QDate nextDate = nie ? QDate() : next.toDateTime().date();
-    const bool ueberfaellig = nie || nextDate < m_today;
-    d.field(NAECHSTE_ANZEIGE).setValue(nie ? kNie : nextDate.toString(QStringLiteral("dd.MM.yyyy")));
-    d.field(ERGEBNIS).setValue(ergebnisText(d.field(BESTANDEN).value()));
+    const fb::Value bestanden = d.field(BESTANDEN).value();
+    const bool fehler = !bestanden.isNull() && bestanden.toInt64() == 0;
+    // a failed item is due now, whatever its interval says
+    const bool ueberfaellig = nie || fehler || nextDate < m_today;
+    d.field(NAECHSTE_ANZEIGE).setValue(nie ? kNie : fehler ? kSofort : nextDate.toString(QStringLiteral("dd.MM.yyyy")));
+    d.field(ERGEBNIS).setValue(ergebnisText(bestanden));
     d.field(UEBERFAELLIG).setValue(fb::Value::fromBool(ueberfaellig));
-    d.field(STATUS).setValue(nie ? kNie : ueberfaellig ? kUeberfaellig : kFaellig);
+    d.field(STATUS).setValue(nie ? kNie : fehler ? kNichtBestanden : ueberfaellig ? kUeberfaellig : kFaellig);
     d.field(FAELLIG_BIS).setValue(m_bisText);
     d.field(STAND).setValue(m_todayText);
     const Anschrift kunde = m_kunden.value(int(d.field(KUNDE_ID).asInteger()));

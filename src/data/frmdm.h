@@ -4,6 +4,7 @@
 // item. It reaches windows only through the nullable interfaces of windows.h, so all of it
 // runs without any window.
 #include "app/core/settings.h"
+#include "data/bewertung.h"
 #include "data/dataset/dataset.h"
 #include "data/dataset/query.h"
 #include "data/prueflingstatus.h"
@@ -15,6 +16,7 @@
 #include "db/fb/fbapi.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -171,6 +173,15 @@ public:
     void dsetPruefschritteERSATZABLEITSTROMChange(ds::Field& f);
     void dsetPruefschritteDIFFERENZSTROMChange(ds::Field& f);
     void dsetPruefschritteBERUEHRUNGSTROMChange(ds::Field& f);
+    // Asks "Daten in Bearbeitung...\r\nSichern?" when the measurement being edited is to be
+    // left by another route than its window (another item picked, the list read again).
+    void dsetPruefschritteBeforeLeave(ds::DataSet& d);
+    // The current test item as judging needs it.
+    PrueflingDaten aktuellerPruefling() const;
+    // Judges every value of the measurement being edited by the item as it is now. A flag
+    // unticked by hand stays; one ticked by hand against its limit is unticked, and with
+    // `sichern` the save is refused with a message saying so.
+    void bewerteMessungNeu(bool sichern);
 
     // -- inspection statistics and report data (frmdm_report.cpp)
     ds::DataSet* dsetAnzahlPrueflinge = nullptr;
@@ -241,6 +252,17 @@ private:
     void applyRefilter();
     std::unique_ptr<TFirebirdExt> FFirebirdExt;
     std::unique_ptr<TGrenzwerte> FGrenzwerte;
+    // A value assigned: refuses a negative one, drops its bound mark, judges it.
+    void messwertChange(Messwert m, ds::Field& value);
+    // Sets the passed flag of a value of the measurement being edited by the one verdict.
+    void bewerteMesswertFeld(Messwert m);
+    // Judges the flags of an item's stored measurements again after its class or own limit
+    // changed from `alt` to `neu` (flags set by hand: a failure stays). True when any changed.
+    bool bewerteGespeicherteMessungen(int prueflingId, const PrueflingDaten& alt, const PrueflingDaten& neu);
+    std::optional<std::pair<int, PrueflingDaten>> FPrueflingBeimBearbeiten; // item ID and data when its edit began
+    bool FGespeicherteNeuBewertet = false;
+    bool FBewertet = false;       // the rule, not the user, is setting a flag
+    QSet<int> FFlagsVonHand;      // values whose flag the user set in this round of editing
     bool FFormValid = false;
     QString FPrueflingeSortDir;
     QString FPrueflingeSortField;

@@ -7,6 +7,8 @@
 #include "data/grenzwertlaenge.h"
 #include "db/fb/servererrors.h"
 
+#include <QScopedValueRollback>
+
 #include <cmath>
 
 using ds::DataSet;
@@ -32,21 +34,15 @@ const QStringList& prueflingeColumns()
 
 const QStringList& pruefschritteColumns()
 {
-    static const QStringList c = lit("PRUEFLINGE_ID,PRUEFUNGEN_ID,PRUEFDATUM,SICHTPRUEFUNG_BESTANDEN,"
-                                     "SCHUTZLEITWIDERSTAND,SCHUTZLEITWIDERSTAND_BESTANDEN,ISOLATIONSPRUEFUNG,"
-                                     "ISOLATIONSPRUEFUNG_BESTANDEN,ERSATZABLEITSTROM,ERSATZABLEITSTROM_BESTANDEN,"
-                                     "DIFFERENZSTROM,DIFFERENZSTROM_BESTANDEN,BERUEHRUNGSTROM,BERUEHRUNGSTROM_BESTANDEN,"
-                                     "FUNKTIONSPRUEFUNG_BESTANDEN,BEMERKUNG")
-                                     .split(QLatin1Char(','));
+    // each measured value with its flag and bound mark, in the order of the fields below
+    static const QStringList c = QStringList{lit("PRUEFLINGE_ID"), lit("PRUEFUNGEN_ID"), lit("PRUEFDATUM"), lit(kSichtFlag)}
+                                 + messwertSpalten(true) + QStringList{lit(kFunktionFlag), lit("BEMERKUNG")};
     return c;
 }
 
 // Inspection interval of a test item, in months.
 constexpr int kMinIntervall = 1;
 constexpr int kMaxIntervall = 120;
-
-const char* const kWertFlags[] = {"SCHUTZLEITWIDERSTAND_BESTANDEN", "ISOLATIONSPRUEFUNG_BESTANDEN",
-                                  "ERSATZABLEITSTROM_BESTANDEN", "DIFFERENZSTROM_BESTANDEN", "BERUEHRUNGSTROM_BESTANDEN"};
 
 } // namespace
 
@@ -73,42 +69,6 @@ fb::Decimal grenzwertFuerLaenge(const fb::Value& laenge)
     }
     return fb::Decimal(hundredths * 100, 4);
 }
-
-namespace {
-
-// The captions of the measurement window's rows, for messages.
-QString wertCaption(const QString& name)
-{
-    if (name == QLatin1String("SCHUTZLEITWIDERSTAND"))
-        return QStringLiteral("Schutzleiterwiderstand");
-    if (name == QLatin1String("ISOLATIONSPRUEFUNG"))
-        return QStringLiteral("Isolationsprüfung");
-    if (name == QLatin1String("ERSATZABLEITSTROM"))
-        return QStringLiteral("Ersatzableitstrom");
-    if (name == QLatin1String("DIFFERENZSTROM"))
-        return QStringLiteral("Differenzstrom");
-    if (name == QLatin1String("BERUEHRUNGSTROM"))
-        return QStringLiteral("Berührungsstrom");
-    return name;
-}
-
-void judge(TfrmDM& dm, Field& value, Messwert m)
-{
-    Field& flag = value.dataSet()->fieldByName(value.name() + QStringLiteral("_BESTANDEN"));
-    if (value.isNull()) {
-        flag.clear();
-        return;
-    }
-    // a resistance or current below zero is a typing error, never a passed value
-    if (value.asDecimal() < fb::Decimal(0, 0))
-        ds::refuse(QStringLiteral("Der Wert für \"%1\" darf nicht negativ sein.").arg(wertCaption(value.name())), IDialogs::Warning);
-    const QString klasse = dm.dsetPrueflinge->fieldByName(QStringLiteral("SCHUTZKLASSE")).asString();
-    const Bewertung b = bewerteMesswert(m, value.asFloat(), klasse, dm.GetGrenzwert(int(m)));
-    if (b.judged)
-        flag.setAsBoolean(b.passed);
-}
-
-} // namespace
 
 void TfrmDM::createPruefDataSets()
 {
@@ -179,19 +139,29 @@ void TfrmDM::createPruefDataSets()
                                          " AND PRUEFSCHRITTE.PRUEFUNGEN_ID = :OLD_PRUEFUNGEN_ID"));
         d.setMasterSource(dsrcPrueflinge);
 
-        auto wert = [&](const char* name, const char* label, int width, int flagWidth, std::function<void(Field&)> onChange) {
-            d.addField(lit(name), FieldType::Decimal)
+        auto wert = [&](const MesswertInfo& m) {
+            const Messwert id = m.id;
+            d.addField(lit(m.spalte), FieldType::Decimal)
                 .setScale(4)
-                .setLabel(QString::fromUtf8(label))
-                .setWidth(width)
+                .setLabel(QString::fromUtf8(m.listenTitel))
+                .setWidth(m.listenBreite)
                 .setDisplayFormat(QStringLiteral("#,##0.00"))
                 .setEditFormat(QStringLiteral("0.00"))
-                .setOnChange(std::move(onChange));
-            d.addField(lit(name) + QStringLiteral("_BESTANDEN"), FieldType::Boolean)
-                .setWidth(flagWidth)
+                .setOnChange([this, id](Field& f) { messwertChange(id, f); });
+            d.addField(lit(m.flag), FieldType::Boolean)
+                .setWidth(m.flagBreite)
                 .setVisible(false)
                 .setBoolTexts(QStringLiteral("Ja"), QStringLiteral("Nein"))
-                .setDefaultExpression(QStringLiteral("Nein"));
+                .setDefaultExpression(QStringLiteral("Nein"))
+                .setOnChange([this, id](Field&) {
+                    // ticked or unticked by hand, not by the rule
+                    if (!FBewertet)
+                        FFlagsVonHand.insert(int(id));
+                });
+            d.addField(lit(m.zeichen), FieldType::Text)
+                .setSize(1)
+                .setVisible(false)
+                .setOnChange([this, id](Field&) { bewerteMesswertFeld(id); });
         };
         d.addField(QStringLiteral("PRUEFLINGE_ID"), FieldType::Integer).setVisible(false);
         d.addField(QStringLiteral("PRUEFUNGEN_ID"), FieldType::Integer).setVisible(false);
@@ -205,11 +175,8 @@ void TfrmDM::createPruefDataSets()
             .setWidth(9)
             .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("Fehler"))
             .setDefaultExpression(QStringLiteral("Fehler"));
-        wert("SCHUTZLEITWIDERSTAND", "Schutzleitwiderstand", 24, 17, [this](Field& f) { dsetPruefschritteSCHUTZLEITWIDERSTANDChange(f); });
-        wert("ISOLATIONSPRUEFUNG", "Isolationsprüfung", 22, 14, [this](Field& f) { dsetPruefschritteISOLATIONSPRUEFUNGChange(f); });
-        wert("ERSATZABLEITSTROM", "Ersatzableitstrom", 23, 18, [this](Field& f) { dsetPruefschritteERSATZABLEITSTROMChange(f); });
-        wert("DIFFERENZSTROM", "Differenzstrom", 24, 15, [this](Field& f) { dsetPruefschritteDIFFERENZSTROMChange(f); });
-        wert("BERUEHRUNGSTROM", "Berührungsstrom", 28, 15, [this](Field& f) { dsetPruefschritteBERUEHRUNGSTROMChange(f); });
+        for (const MesswertInfo& m : messwerte())
+            wert(m);
         d.addField(QStringLiteral("FUNKTIONSPRUEFUNG_BESTANDEN"), FieldType::Boolean)
             .setLabel(QStringLiteral("Funktionsprüfung"))
             .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("Fehler"))
@@ -219,6 +186,9 @@ void TfrmDM::createPruefDataSets()
             .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("nicht bestanden"));
         d.beforeInsert = [this](DataSet& x) { dsetPruefschritteBeforeInsert(x); };
         d.onNewRecord = [this](DataSet& x) { dsetPruefschritteNewRecord(x); };
+        // judged once more by the item as it is now, whatever changed since the typing
+        d.beforePost = [this](DataSet&) { bewerteMessungNeu(true); };
+        d.beforeLeave = [this](DataSet& x) { dsetPruefschritteBeforeLeave(x); };
         d.onCalcFields = [this](DataSet& x) { dsetPruefschritteCalcFields(x); };
         d.afterPost = [this](DataSet& x) { dsetPruefschritteUpDateGemessen(x); };
         d.afterDelete = [this](DataSet& x) { dsetPruefschritteUpDateGemessen(x); };
@@ -239,12 +209,13 @@ void TfrmDM::createPruefDataSets()
         d->addField(QStringLiteral("PRUEFDATUM"), FieldType::DateTime).setDisplayFormat(QStringLiteral("dd.mm.yyyy hh:mm AMPM"));
         d->addField(QStringLiteral("SICHTPRUEFUNG_BESTANDEN"), FieldType::Boolean)
             .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("Fehler"));
-        for (const char* w : {"SCHUTZLEITWIDERSTAND", "ISOLATIONSPRUEFUNG", "ERSATZABLEITSTROM", "DIFFERENZSTROM", "BERUEHRUNGSTROM"}) {
-            d->addField(lit(w), FieldType::Decimal)
+        for (const MesswertInfo& m : messwerte()) {
+            d->addField(lit(m.spalte), FieldType::Decimal)
                 .setScale(4)
                 .setDisplayFormat(QStringLiteral("#,##0.00"))
                 .setEditFormat(QStringLiteral("0.0000"));
-            d->addField(lit(w) + QStringLiteral("_BESTANDEN"), FieldType::Boolean);
+            d->addField(lit(m.flag), FieldType::Boolean);
+            d->addField(lit(m.zeichen), FieldType::Text).setSize(1);
         }
         d->addField(QStringLiteral("FUNKTIONSPRUEFUNG_BESTANDEN"), FieldType::Boolean)
             .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("Fehler"));
@@ -289,9 +260,10 @@ void TfrmDM::setPrueflingeSQL()
         throw ds::DataError(QStringLiteral("Unbekannte Sortierrichtung \"%1\".").arg(FPrueflingeSortDir));
 
     // A measurement being entered belongs to the current item and is closed with the
-    // items: it is saved first; a refused save stops here and keeps the input.
+    // items: the user is asked first; a refused save or "Abbrechen" stops here and keeps
+    // the input.
     if (dsetPruefschritte->isEditing())
-        dsetPruefschritte->post();
+        dsetPruefschritte->settleEditing();
     // An item being edited is saved first, as on any move; closing would drop it.
     dsetPrueflinge->checkBrowseMode();
     dsetPrueflinge->close();
@@ -375,6 +347,71 @@ void TfrmDM::dsetPrueflingeBeforePost(DataSet& d)
             Transaction.commitRetaining(); // nothing was written; only the lock ends
         ds::refuse(QStringLiteral("Nummer '") + nummerText + QStringLiteral("' ist schon vergeben..."), IDialogs::Warning);
     }
+    // A new class or limit: the item's stored measurements are judged by it, in the same
+    // transaction as the item, so no protocol prints the new limit beside an old verdict.
+    FGespeicherteNeuBewertet = false;
+    if (d.state() == State::Edit && FPrueflingBeimBearbeiten && FPrueflingBeimBearbeiten->first == id) {
+        const PrueflingDaten alt = FPrueflingBeimBearbeiten->second, neu = aktuellerPruefling();
+        if (alt.schutzklasse != neu.schutzklasse || alt.grenzwert0 != neu.grenzwert0)
+            FGespeicherteNeuBewertet = bewerteGespeicherteMessungen(id, alt, neu);
+    }
+}
+
+bool TfrmDM::bewerteGespeicherteMessungen(int prueflingId, const PrueflingDaten& alt, const PrueflingDaten& neu)
+{
+    // flags as -1 (none), 0 (failed), 1 (passed)
+    auto flagOf = [this](Messwert m, const fb::Value& v, const QString& zeichen, const PrueflingDaten& p) {
+        const Urteil u = bewerte(m, v.isNull() ? std::nullopt : std::optional<double>(v.toDouble()),
+                                 zeichen.isEmpty() ? QChar() : zeichen.at(0), p, GetGrenzwert(int(m)));
+        return u.art == Urteil::Unbestimmt || u.art == Urteil::NichtBestanden ? 0 : u.art == Urteil::Bestanden ? 1 : -1;
+    };
+    struct Neu {
+        int pruefung;
+        std::array<int, kMesswerte> flags;
+    };
+    std::vector<Neu> changed;
+    {
+        ds::Query q(&Database, &Transaction);
+        q.setSQL(QStringLiteral("SELECT PRUEFUNGEN_ID, %1 FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = ?").arg(messwertSpalten(true).join(lit(", "))));
+        q.setParam(0, fb::Value(prueflingId));
+        q.exec();
+        for (; !q.eof(); q.next()) {
+            Neu n{q.value(0).toInt(), {}};
+            bool differs = false;
+            for (const MesswertInfo& m : messwerte()) {
+                const int c = 1 + 3 * int(m.id);
+                const fb::Value value = q.value(c);
+                const int stored = q.value(c + 1).isNull() ? -1 : int(q.value(c + 1).toBool());
+                const QString zeichen = q.value(c + 2).toString().trimmed();
+                const int vorher = flagOf(m.id, value, zeichen, alt), jetzt = flagOf(m.id, value, zeichen, neu);
+                int f = stored;
+                if (stored == vorher)
+                    f = jetzt; // judged by the rule: judged again
+                else if (stored == 0 || jetzt == 0)
+                    f = 0; // a failure marked by hand stays, and a pass by hand yields to a failing limit
+                n.flags[size_t(m.id)] = f;
+                differs = differs || f != stored;
+            }
+            if (differs)
+                changed.push_back(n);
+        }
+        q.close();
+    }
+    if (changed.empty())
+        return false;
+    QStringList sets;
+    for (const MesswertInfo& m : messwerte())
+        sets << lit(m.flag) + lit(" = ?");
+    fb::Statement st(&Database, &Transaction);
+    st.prepare(QStringLiteral("UPDATE PRUEFSCHRITTE SET %1 WHERE PRUEFLINGE_ID = ? AND PRUEFUNGEN_ID = ?").arg(sets.join(lit(", "))));
+    for (const Neu& n : changed) {
+        for (int i = 0; i < kMesswerte; ++i)
+            st.setParam(i, n.flags[size_t(i)] < 0 ? fb::Value() : fb::Value::fromBool(n.flags[size_t(i)] == 1));
+        st.setParam(kMesswerte, fb::Value(prueflingId));
+        st.setParam(kMesswerte + 1, fb::Value(n.pruefung));
+        st.execute();
+    }
+    return true;
 }
 
 void TfrmDM::lockObjektForNumber(int objekteId)
@@ -412,7 +449,17 @@ void TfrmDM::dsetPrueflingeAfterPost(DataSet& d)
     // "Anzahl Prüflinge" counts the new item at once
     if (dsetAnzahlPrueflinge->isActive() && d.fieldByName(QStringLiteral("OBJEKTE_ID")).asInteger() == FSelection->objektId().value_or(-1))
         dsetAnzahlPrueflinge->reopen();
-    // a measurement window open on this item judges by the class just saved: it shows its limits
+    // a measurement open on this item is judged by the class and limit just saved, and the
+    // window shows those limits
+    if (dsetPruefschritte->isEditing())
+        bewerteMessungNeu(false);
+    // stored measurements judged again: the lists, counts and status show it
+    if (FGespeicherteNeuBewertet) {
+        FGespeicherteNeuBewertet = false;
+        if (!dsetPruefschritte->isEditing() && dsetPruefschritte->isActive())
+            dsetPruefschritte->reopen();
+        refreshPrueflingeGemessen(FSelection->pruefungId());
+    }
     if (frmMessung && frmMessung->isWindowVisible())
         frmMessung->setGrenzwerte();
     if (!frmMessobjekt)
@@ -450,6 +497,10 @@ void TfrmDM::dsrcPrueflingeStateChange(DataSource& s)
 {
     if (FRefilterPending && s.state() == State::Browse)
         scheduleRefilter();
+    // what the item's stored measurements were judged by, for a change of class or limit
+    FPrueflingBeimBearbeiten.reset();
+    if (s.state() == State::Edit)
+        FPrueflingBeimBearbeiten = std::make_pair(int(dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger()), aktuellerPruefling());
     if (!frmMessobjekt)
         return;
     // A new item without a chosen object is refused right away; no window for it.
@@ -463,39 +514,138 @@ void TfrmDM::dsrcPrueflingeStateChange(DataSource& s)
 
 bool TfrmDM::calcPruefungBestanden(DataSet& d)
 {
-    auto flag = [&d](const char* name) -> std::optional<bool> {
-        const fb::Value v = d.fieldByName(lit(name)).value();
+    auto flag = [&d](const QString& name) -> std::optional<bool> {
+        const fb::Value v = d.fieldByName(name).value();
         return v.isNull() ? std::nullopt : std::optional<bool>(v.toBool());
     };
     std::array<std::optional<bool>, kMesswerte> flags;
-    for (int i = 0; i < kMesswerte; ++i)
-        flags[size_t(i)] = flag(kWertFlags[i]);
-    return messungBestanden(flag("SICHTPRUEFUNG_BESTANDEN"), flags, flag("FUNKTIONSPRUEFUNG_BESTANDEN"));
+    for (const MesswertInfo& m : messwerte())
+        flags[size_t(m.id)] = flag(lit(m.flag));
+    return messungBestanden(flag(lit(kSichtFlag)), flags, flag(lit(kFunktionFlag)));
+}
+
+PrueflingDaten TfrmDM::aktuellerPruefling() const
+{
+    PrueflingDaten p;
+    p.grenzwert0 = grenzwertFuerLaenge(fb::Value()).toDouble();
+    if (!dsetPrueflinge->isActive() || dsetPrueflinge->isEmpty())
+        return p;
+    p.schutzklasse = dsetPrueflinge->fieldByName(QStringLiteral("SCHUTZKLASSE")).asString();
+    const Field& g = dsetPrueflinge->fieldByName(QStringLiteral("GRENZWERT0"));
+    if (!g.isNull())
+        p.grenzwert0 = g.asFloat();
+    return p;
+}
+
+void TfrmDM::messwertChange(Messwert m, Field& value)
+{
+    // a resistance or current below zero is a typing error, never a passed value
+    if (!value.isNull() && value.asDecimal() < fb::Decimal(0, 0))
+        ds::refuse(QStringLiteral("Der Wert für \"%1\" darf nicht negativ sein.").arg(titelVon(m)), IDialogs::Warning);
+    // a value typed or copied is exact: a bound an instrument wrote no longer stands
+    Field& zeichen = value.dataSet()->fieldByName(zeichenVon(m));
+    if (!zeichen.isNull()) {
+        QScopedValueRollback<bool> judging(FBewertet, true);
+        zeichen.clear();
+    }
+    bewerteMesswertFeld(m);
+}
+
+void TfrmDM::bewerteMesswertFeld(Messwert m)
+{
+    DataSet& d = *dsetPruefschritte;
+    const Field& value = d.fieldByName(spalteVon(m));
+    const QString zeichen = d.fieldByName(zeichenVon(m)).asString();
+    const Urteil u = bewerte(m, value.isNull() ? std::nullopt : std::optional<double>(value.asFloat()),
+                             zeichen.isEmpty() ? QChar() : zeichen.at(0), aktuellerPruefling(), GetGrenzwert(int(m)));
+    QScopedValueRollback<bool> judging(FBewertet, true);
+    Field& flag = d.fieldByName(flagVon(m));
+    // a bound that says nothing about the limit is no pass
+    const std::optional<bool> f = u.art == Urteil::Unbestimmt ? std::optional<bool>(false) : u.flag();
+    if (f)
+        flag.setAsBoolean(*f);
+    else
+        flag.clear();
+    FFlagsVonHand.remove(int(m));
+}
+
+void TfrmDM::bewerteMessungNeu(bool sichern)
+{
+    DataSet& d = *dsetPruefschritte;
+    if (!d.isEditing())
+        return;
+    const PrueflingDaten p = aktuellerPruefling();
+    for (const MesswertInfo& info : messwerte()) {
+        const Messwert m = info.id;
+        const Field& value = d.fieldByName(lit(info.spalte));
+        Field& flag = d.fieldByName(lit(info.flag));
+        if (FFlagsVonHand.contains(int(m)) && !flag.isNull()) {
+            // A failure the inspector marked by hand stands; a pass by hand stands only
+            // where no limit says otherwise.
+            if (!flag.asBoolean())
+                continue;
+            const QString zeichen = d.fieldByName(lit(info.zeichen)).asString();
+            const Urteil u = bewerte(m, value.isNull() ? std::nullopt : std::optional<double>(value.asFloat()),
+                                     zeichen.isEmpty() ? QChar() : zeichen.at(0), p, GetGrenzwert(int(m)));
+            if (u.art == Urteil::NichtAnwendbar)
+                continue;
+            if (u.art != Urteil::Bestanden) {
+                bewerteMesswertFeld(m);
+                if (sichern) {
+                    const QString grenze = grenzeText(m, p, GetGrenzwert(int(m)));
+                    ds::refuse(value.isNull()
+                                   ? QStringLiteral("„%1“ ist als bestanden markiert, aber es ist kein Messwert eingetragen. "
+                                                    "Ohne Messwert kann der Wert nicht als bestanden gesichert werden.")
+                                         .arg(titelVon(m))
+                                   : QStringLiteral("„%1“ %2 hält den Grenzwert %3 nicht ein und kann nicht als bestanden "
+                                                    "gesichert werden. Der Haken wurde entfernt.")
+                                         .arg(titelVon(m), value.displayText(), grenze),
+                               IDialogs::Warning);
+                }
+            }
+            continue;
+        }
+        bewerteMesswertFeld(m);
+    }
 }
 
 void TfrmDM::dsetPruefschritteSCHUTZLEITWIDERSTANDChange(Field& f)
 {
-    judge(*this, f, Messwert::Schutzleiter);
+    messwertChange(Messwert::Schutzleiter, f);
 }
 
 void TfrmDM::dsetPruefschritteISOLATIONSPRUEFUNGChange(Field& f)
 {
-    judge(*this, f, Messwert::Isolation);
+    messwertChange(Messwert::Isolation, f);
 }
 
 void TfrmDM::dsetPruefschritteERSATZABLEITSTROMChange(Field& f)
 {
-    judge(*this, f, Messwert::Ersatzableit);
+    messwertChange(Messwert::Ersatzableit, f);
 }
 
 void TfrmDM::dsetPruefschritteDIFFERENZSTROMChange(Field& f)
 {
-    judge(*this, f, Messwert::Differenz);
+    messwertChange(Messwert::Differenz, f);
 }
 
 void TfrmDM::dsetPruefschritteBERUEHRUNGSTROMChange(Field& f)
 {
-    judge(*this, f, Messwert::Beruehrung);
+    messwertChange(Messwert::Beruehrung, f);
+}
+
+void TfrmDM::dsetPruefschritteBeforeLeave(DataSet& d)
+{
+    // Another item picked, the list read again: typed values are never stored or dropped
+    // without asking, as the window's close box asks.
+    const int answer = dialogs().message(nullptr, QStringLiteral("Daten in Bearbeitung...\r\nSichern?"), QString(),
+                                         IDialogs::Question, IDialogs::Yes | IDialogs::No | IDialogs::Cancel, IDialogs::Cancel);
+    if (answer == IDialogs::Yes)
+        d.post();
+    else if (answer == IDialogs::No)
+        d.cancel();
+    else
+        throw ds::Abort();
 }
 
 // ------------------------------------------------------------------ measurements
@@ -574,8 +724,11 @@ void TfrmDM::dsetPruefschritteNewRecord(DataSet& d)
     d.fieldByName(QStringLiteral("PRUEFUNGEN_ID")).setAsInteger(pruefung);
     d.fieldByName(QStringLiteral("PRUEFDATUM")).setAsDateTime(Clock::now());
     d.fieldByName(QStringLiteral("SICHTPRUEFUNG_BESTANDEN")).setAsBoolean(true);
-    for (const char* name : kWertFlags)
-        d.fieldByName(lit(name)).clear();
+    {
+        QScopedValueRollback<bool> judging(FBewertet, true);
+        for (const MesswertInfo& m : messwerte())
+            d.fieldByName(lit(m.flag)).clear();
+    }
     d.fieldByName(QStringLiteral("FUNKTIONSPRUEFUNG_BESTANDEN")).setAsBoolean(true);
     if (frmMessung)
         frmMessung->showWindow();
@@ -594,6 +747,8 @@ void TfrmDM::dsetPruefschritteUpDateGemessen(DataSet&)
 
 void TfrmDM::dsrcPruefschritteStateChange(DataSource& s)
 {
+    // flags set by hand belong to one round of editing
+    FFlagsVonHand.clear();
     if (FRefilterPending && s.state() == State::Browse)
         scheduleRefilter();
     if (s.state() == State::Insert) {

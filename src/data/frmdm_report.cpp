@@ -1,6 +1,7 @@
 // Inspection statistics and report data: the counts beside the test item list, the rows of
 // the printed protocols with their computed texts, the result filter and the limit rows.
 #include "data/dataset/formats.h"
+#include "data/bewertung.h"
 #include "data/frmdm.h"
 
 #include <cmath>
@@ -71,12 +72,6 @@ const ReportColumn kReportColumns[] = {
     {"PRUEFLING_LAENGE", FieldType::Decimal, 4, "#,##0.0"},
 };
 
-// The five measured checks, in the order the verdict takes them.
-const char* const kValueFlags[] = {
-    "SCHUTZLEITWIDERSTAND_BESTANDEN", "ISOLATIONSPRUEFUNG_BESTANDEN", "ERSATZABLEITSTROM_BESTANDEN",
-    "DIFFERENZSTROM_BESTANDEN", "BERUEHRUNGSTROM_BESTANDEN",
-};
-
 QString str(const char* s)
 {
     return QString::fromLatin1(s);
@@ -87,34 +82,19 @@ fb::Value valueOf(const DataSet& d, const char* name)
     return d.fieldByName(str(name)).value();
 }
 
-// NULL counts as not passed.
-bool isTrue(const fb::Value& v)
-{
-    return !v.isNull() && v.toInt64() != 0;
-}
-
-// The overall pass rule of a measurement: visual and functional check passed, every
-// judged value passed; a value without a judgement does not count.
-bool reportVerdict(const DataSet& d)
-{
-    bool passed = isTrue(valueOf(d, "SICHTPRUEFUNG_BESTANDEN"));
-    for (const char* flag : kValueFlags) {
-        const fb::Value v = valueOf(d, flag);
-        if (!v.isNull())
-            passed = passed && v.toInt64() != 0;
-    }
-    return passed && isTrue(valueOf(d, "FUNKTIONSPRUEFUNG_BESTANDEN"));
-}
-
 // "%0.2f" with the decimal comma.
 QString twoPlaces(double v)
 {
     return ds::formatFixed(v, 0, 2);
 }
 
-QString limitText(const TRecGrenzwert& e, double v)
+// The bound marks of the values: read beside the view, which stays as it is.
+QString markColumns()
 {
-    return e.Bez1 + QLatin1Char(' ') + twoPlaces(v) + QLatin1Char(' ') + e.Bez2;
+    QString c;
+    for (const MesswertInfo& m : messwerte())
+        c += QStringLiteral(", z.") + QString::fromLatin1(m.zeichen);
+    return c;
 }
 
 void setText(DataSet& d, const char* field, const QString& text)
@@ -162,23 +142,16 @@ void TfrmDM::createReportDataSets()
 
     // A NULL flag counts as passed here, the visual and functional checks included.
     dsetPrueflingeBestanden = new DataSet(QStringLiteral("dsetPrueflingeBestanden"), &Database, &Transaction, this);
-    dsetPrueflingeBestanden->setSelectSQL(QStringList{
-        gemessen,
-        QStringLiteral("AND IIF(SICHTPRUEFUNG_BESTANDEN IS NULL, 1 , SICHTPRUEFUNG_BESTANDEN) = 1"),
-        QStringLiteral("AND IIF(SCHUTZLEITWIDERSTAND_BESTANDEN IS NULL, 1, SCHUTZLEITWIDERSTAND_BESTANDEN) = 1"),
-        QStringLiteral("AND IIF(ISOLATIONSPRUEFUNG_BESTANDEN IS NULL, 1, ISOLATIONSPRUEFUNG_BESTANDEN) = 1"),
-        QStringLiteral("AND IIF(ERSATZABLEITSTROM_BESTANDEN IS NULL, 1, ERSATZABLEITSTROM_BESTANDEN) = 1"),
-        QStringLiteral("AND IIF(DIFFERENZSTROM_BESTANDEN IS NULL, 1, DIFFERENZSTROM_BESTANDEN) = 1"),
-        QStringLiteral("AND IIF(BERUEHRUNGSTROM_BESTANDEN IS NULL, 1, BERUEHRUNGSTROM_BESTANDEN) = 1"),
-        QStringLiteral("AND IIF(FUNKTIONSPRUEFUNG_BESTANDEN IS NULL, 1, FUNKTIONSPRUEFUNG_BESTANDEN) = 1"),
-    }.join(QLatin1Char('\n')));
+    dsetPrueflingeBestanden->setSelectSQL((QStringList{gemessen} + statistikBestandenBedingungen()).join(QLatin1Char('\n')));
     dsrcPrueflingeBestanden = new DataSource(dsetPrueflingeBestanden, this);
 
     // -- report rows: one measurement, or every measurement of an inspection
     QStringList columns;
     for (const ReportColumn& c : kReportColumns)
-        columns << str(c.name);
-    const QString reportSelect = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM pruefprotokoll ");
+        columns << QStringLiteral("p.") + str(c.name);
+    const QString reportSelect = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + markColumns()
+        + QStringLiteral(" FROM pruefprotokoll p LEFT JOIN PRUEFSCHRITTE z"
+                         " ON z.PRUEFLINGE_ID = p.PRUEFLING_ID AND z.PRUEFUNGEN_ID = p.PRUEFUNG_ID ");
     auto setupReport = [&](DataSet& d, int grenzwert2Width) {
         for (const ReportColumn& c : kReportColumns) {
             ds::Field& f = d.addField(str(c.name), c.type).setDisplayFormat(str(c.format));
@@ -189,6 +162,8 @@ void TfrmDM::createReportDataSets()
             else if (c.type == FieldType::Boolean && str(c.name).endsWith(QLatin1String("_BESTANDEN")))
                 f.setBoolTexts(QStringLiteral("Ja"), QStringLiteral("Nein"));
         }
+        for (const MesswertInfo& m : messwerte())
+            d.addField(str(m.zeichen), FieldType::Text).setSize(1);
         d.addCalcField(QStringLiteral("PruefungBestanden"), FieldType::Text).setSize(40);
         d.addCalcField(QStringLiteral("Ergebnis"), FieldType::Text).setSize(20);
         for (int i = 0; i < 5; ++i)
@@ -198,15 +173,18 @@ void TfrmDM::createReportDataSets()
         for (int i = 1; i <= 5; ++i)
             d.addCalcField(QStringLiteral("Grenzwert%1").arg(i), FieldType::Text).setSize(i == 2 ? grenzwert2Width : 20);
         d.addCalcField(QStringLiteral("Pruefling_Grenzwert3"), FieldType::Decimal).setScale(4).setDisplayFormat(str(kNumber));
+        // the next test: none for a failed item, which may be used only after repair
+        d.addCalcField(QStringLiteral("NaechstePruefung"), FieldType::Text).setSize(40);
+        d.addCalcField(QStringLiteral("Verwendungshinweis"), FieldType::Text).setSize(120);
         d.onCalcFields = [this](DataSet& x) { dsetReportCalcFields(x); };
     };
 
     dsetReportEinzel = new DataSet(QStringLiteral("dsetReportEinzel"), &Database, &Transaction, this);
-    dsetReportEinzel->setSelectSQL(reportSelect + QStringLiteral("WHERE PRUEFUNG_ID =:PRUEFUNG_ID AND PRUEFLING_ID =:PRUEFLING_ID"));
+    dsetReportEinzel->setSelectSQL(reportSelect + QStringLiteral("WHERE p.PRUEFUNG_ID =:PRUEFUNG_ID AND p.PRUEFLING_ID =:PRUEFLING_ID"));
     setupReport(*dsetReportEinzel, 30);
 
     dsetReportGesamt = new DataSet(QStringLiteral("dsetReportGesamt"), &Database, &Transaction, this);
-    dsetReportGesamt->setSelectSQL(reportSelect + QStringLiteral("WHERE PRUEFUNG_ID =:PRUEFUNG_ID ORDER BY PRUEFLING_NUMMER"));
+    dsetReportGesamt->setSelectSQL(reportSelect + QStringLiteral("WHERE p.PRUEFUNG_ID =:PRUEFUNG_ID ORDER BY p.PRUEFLING_NUMMER"));
     setupReport(*dsetReportGesamt, 20);
     dsetReportGesamt->onFilterRecord = [this](DataSet& x) {
         bool accept = true;
@@ -314,30 +292,24 @@ void TfrmDM::dsetReportCalcFields(DataSet& d)
             if (!g->isActive())
                 g->open();
 
-    // 1. verdict
-    if (reportVerdict(d)) {
+    // 1. verdict, and the next test only for a passed item
+    const bool passed = calcPruefungBestanden(d);
+    if (passed) {
         setText(d, "PruefungBestanden", QStringLiteral("Die Prüfung wurde bestanden"));
         setText(d, "Ergebnis", QStringLiteral("Keine Mängel"));
+        setText(d, "NaechstePruefung", d.fieldByName(QStringLiteral("PRUEFDATUM_NEXT")).displayText());
     } else {
         setText(d, "PruefungBestanden", QStringLiteral("Die Prüfung wurde nicht bestanden"));
         setText(d, "Ergebnis", QStringLiteral("Defekt"));
+        setText(d, "NaechstePruefung", QStringLiteral("nach Instandsetzung"));
+        setText(d, "Verwendungshinweis",
+                QStringLiteral("Das Gerät darf erst nach Instandsetzung und einer neuen, bestandenen Prüfung wieder benutzt werden."));
     }
 
     // 2. units only for values that were measured
-    const struct {
-        const char* value;
-        const char* label;
-        DataSet* limit;
-    } units[] = {
-        {"SCHUTZLEITWIDERSTAND", "Bez0", dsetGrenzwert1},
-        {"ISOLATIONSPRUEFUNG", "Bez1", dsetGrenzwert2},
-        {"ERSATZABLEITSTROM", "Bez2", dsetGrenzwert3},
-        {"DIFFERENZSTROM", "Bez3", dsetGrenzwert4},
-        {"BERUEHRUNGSTROM", "Bez4", dsetGrenzwert5},
-    };
-    for (const auto& u : units)
-        if (!valueOf(d, u.value).isNull())
-            d.fieldByName(str(u.label)).setValue(u.limit->fieldByName(QStringLiteral("BEZ2")).value());
+    for (const MesswertInfo& m : messwerte())
+        if (!valueOf(d, m.spalte).isNull())
+            d.fieldByName(str(m.bezFeld)).setValue(fb::Value(GetGrenzwert(int(m.id)).Bez2));
 
     // 3. cable length, only for items flagged as having a long cable
     const ds::Field& laenge = d.fieldByName(QStringLiteral("PRUEFLING_LAENGE"));
@@ -351,23 +323,24 @@ void TfrmDM::dsetReportCalcFields(DataSet& d)
             (nummer.isNull() ? QString() : nummer.asDecimal().toPlainString()) + QLatin1Char('-')
                 + QString::number(d.fieldByName(QStringLiteral("PRUEFUNG_ID")).asInteger()));
 
-    // 5. limit texts of the item's protection class, compared exactly
-    const QString klasse = valueOf(d, "PRUEFLING_SCHUTZKLASSE").toString();
-    const TRecGrenzwert e0 = GetGrenzwert(0), e1 = GetGrenzwert(1), e2 = GetGrenzwert(2), e3 = GetGrenzwert(3), e4 = GetGrenzwert(4);
-    if (klasse == QLatin1String("I")) {
-        setText(d, "Grenzwert1", limitText(e0, d.fieldByName(QStringLiteral("PRUEFLING_GRENZWERT0")).asDecimal().toDouble()));
-        setText(d, "Grenzwert2", limitText(e1, e1.Wert_I));
-        setText(d, "Grenzwert3", QStringLiteral("Max ") + twoPlaces(e2.Wert_I) + QStringLiteral(" mA"));
-        setText(d, "Grenzwert4", limitText(e3, e3.Wert_I));
-        setText(d, "Grenzwert5", limitText(e4, e4.Wert_I));
-    } else if (klasse == QLatin1String("II")) {
-        setText(d, "Grenzwert2", limitText(e1, e1.Wert_II));
-        setText(d, "Grenzwert3", limitText(e2, e2.Wert_II));
-        setText(d, "Grenzwert4", limitText(e3, e3.Wert_II));
-    } else if (klasse == QLatin1String("III")) {
-        setText(d, "Grenzwert2", limitText(e1, e1.Wert_III));
-    } else {
-        d.fieldByName(QStringLiteral("Pruefling_Grenzwert3")).setAsFloat(e2.Wert);
+    // 5. the limit each value is judged by for the item's class; none where no limit applies
+    PrueflingDaten p;
+    p.schutzklasse = valueOf(d, "PRUEFLING_SCHUTZKLASSE").toString();
+    const ds::Field& eigen = d.fieldByName(QStringLiteral("PRUEFLING_GRENZWERT0"));
+    if (!eigen.isNull())
+        p.grenzwert0 = eigen.asDecimal().toDouble();
+    const Klasse klasse = klasseVon(p.schutzklasse);
+    for (const MesswertInfo& m : messwerte()) {
+        const TRecGrenzwert e = GetGrenzwert(int(m.id));
+        QString text = grenzeText(m.id, p, e);
+        if (m.id == Messwert::Ersatzableit && klasse == Klasse::I)
+            text = QStringLiteral("Max ") + twoPlaces(e.Wert_I) + QStringLiteral(" mA");
+        if (m.id == Messwert::Ersatzableit && klasse == Klasse::Andere) {
+            // printed through the number field with the limit row's texts
+            d.fieldByName(QStringLiteral("Pruefling_Grenzwert3")).setAsFloat(e.Wert);
+            continue;
+        }
+        setText(d, m.grenzFeld, text);
     }
 }
 
@@ -377,9 +350,9 @@ void TfrmDM::dsetReportGesamtFilterRecord(DataSet& d, bool& Accept)
     // The protocol's own verdict decides, so "passed" never lists a protocol that says
     // "Die Prüfung wurde nicht bestanden", whatever the item's class.
     if (mode == 1)
-        Accept = reportVerdict(d);
+        Accept = calcPruefungBestanden(d);
     else if (mode == 2)
-        Accept = !reportVerdict(d);
+        Accept = !calcPruefungBestanden(d);
     else
         Accept = true;
 }

@@ -9,22 +9,12 @@ void TPrueflingStatus::read(fb::Connection* db, fb::Transaction* tra, std::optio
     QHash<int, bool> passed;
     if (pruefungId && db && db->isOpen()) {
         ds::Query q(db, tra);
-        q.setSQL(QStringLiteral("SELECT PRUEFLINGE_ID, SICHTPRUEFUNG_BESTANDEN, SCHUTZLEITWIDERSTAND_BESTANDEN, "
-                                "ISOLATIONSPRUEFUNG_BESTANDEN, ERSATZABLEITSTROM_BESTANDEN, DIFFERENZSTROM_BESTANDEN, "
-                                "BERUEHRUNGSTROM_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN FROM PRUEFSCHRITTE WHERE PRUEFUNGEN_ID = ?"));
+        // the one verdict, computed by the database
+        q.setSQL(QStringLiteral("SELECT PRUEFLINGE_ID, %1 FROM PRUEFSCHRITTE WHERE PRUEFUNGEN_ID = ?").arg(messungBestandenSql(QString())));
         q.setParam(0, fb::Value(*pruefungId));
         q.exec();
-        auto flag = [&q](int column) -> std::optional<bool> {
-            const fb::Value v = q.value(column);
-            return v.isNull() ? std::nullopt : std::optional<bool>(v.toBool());
-        };
-        for (; !q.eof(); q.next()) {
-            std::array<std::optional<bool>, kMesswerte> flags;
-            for (int i = 0; i < kMesswerte; ++i)
-                flags[size_t(i)] = flag(2 + i);
-            // judged as the measurement list's "Prüfung" column judges it
-            passed.insert(int(q.value(0).toInt64()), messungBestanden(flag(1), flags, flag(7)));
-        }
+        for (; !q.eof(); q.next())
+            passed.insert(int(q.value(0).toInt64()), q.value(1).toInt64() == 1);
         q.close();
     }
     m_pruefung = pruefungId;

@@ -1,5 +1,7 @@
 #pragma once
-// The five limit entries loaded from GRENZWERTE at every connect.
+// The limit entries of the measured values, loaded from GRENZWERTE by ID at every connect.
+#include "data/messwerte.h"
+
 #include <QString>
 #include <array>
 #include <memory>
@@ -32,6 +34,8 @@ public:
     TGrenzwerte(fb::Connection* database, fb::Transaction* transaction);
     ~TGrenzwerte();
 
+    // Throws ds::DataError naming a limit row or value the rules need and the table lacks;
+    // the entries are then left as they were.
     void setDefaults();
     TRecGrenzwert GetGrenzwert(int index) const;
     void SetGrenzwert(int index, const TRecGrenzwert& value);
@@ -43,5 +47,5 @@ public:
 
 private:
     std::unique_ptr<ds::Query> FQuery;
-    std::array<TRecGrenzwert, 5> FGrenzwerte;
+    std::array<TRecGrenzwert, kMesswerte> FGrenzwerte; // indexed by Messwert
 };

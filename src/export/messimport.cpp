@@ -43,7 +43,8 @@ struct HeadingRule {
 
 const std::vector<HeadingRule>& headingRules()
 {
-    static const std::vector<HeadingRule> r = {
+    static const std::vector<HeadingRule> r = [] {
+        std::vector<HeadingRule> rules = {
         {MessField::Datum, {lit("datum"), lit("date"), lit("prüfdatum"), lit("messdatum")}, {}},
         {MessField::Uhrzeit, {lit("uhrzeit"), lit("zeit"), lit("time"), lit("prüfzeit"), lit("messzeit")}, {}},
         {MessField::Pruefling,
@@ -53,15 +54,15 @@ const std::vector<HeadingRule>& headingRules()
         {MessField::Bezeichnung, {lit("bezeichnung"), lit("gerät"), lit("geraet"), lit("beschreibung"), lit("betriebsmittel"), lit("name")}, {}},
         {MessField::Schutzklasse, {lit("schutzklasse"), lit("sk"), lit("klasse")}, {}},
         {MessField::Sicht, {}, {lit("sicht")}},
-        {MessField::Schutzleiter, {lit("rpe"), lit("rsl"), lit("schutzleiter")}, {lit("schutzleiterwid")}},
-        {MessField::Isolation, {lit("riso")}, {lit("isolation")}},
-        {MessField::Ersatzableit, {lit("ipe"), lit("iea")}, {lit("ersatzableit"), lit("schutzleiterstrom")}},
-        {MessField::Differenz, {lit("idi"), lit("idiff")}, {lit("differenz")}},
-        {MessField::Beruehrung, {lit("ib"), lit("it")}, {lit("berühr"), lit("beruehr")}},
         {MessField::Funktion, {}, {lit("funktion")}},
         {MessField::Ergebnis, {lit("ergebnis"), lit("bewertung"), lit("urteil"), lit("result"), lit("gesamtergebnis")}, {}},
         {MessField::Bemerkung, {lit("bemerkung"), lit("bemerkungen"), lit("kommentar"), lit("notiz")}, {}},
-    };
+        };
+        // the measured values name their own headings
+        for (const MesswertInfo& m : messwerte())
+            rules.push_back({messField(m.id), m.ueberschriften, m.ueberschriftAnfaenge});
+        return rules;
+    }();
     return r;
 }
 
@@ -292,15 +293,11 @@ QString messFieldCaption(MessField f)
     case MessField::Sicht:
         return lit("Sichtprüfung");
     case MessField::Schutzleiter:
-        return lit("Schutzleiterwiderstand");
     case MessField::Isolation:
-        return lit("Isolationswiderstand");
     case MessField::Ersatzableit:
-        return lit("Ersatzableitstrom");
     case MessField::Differenz:
-        return lit("Differenzstrom");
     case MessField::Beruehrung:
-        return lit("Berührungsstrom");
+        return QString::fromUtf8(messwert(messwertOf(f)).exportTitel);
     case MessField::Funktion:
         return lit("Funktionsprüfung");
     case MessField::Ergebnis:
@@ -486,23 +483,9 @@ std::optional<bool> readCheck(const QVariant& cell, bool* understood)
     return std::nullopt;
 }
 
-std::optional<Bewertung> bewerteZelle(Messwert m, const MesswertCell& c, const QString& schutzklasse, const TRecGrenzwert& limits)
+Urteil bewerteZelle(Messwert m, const MesswertCell& c, const PrueflingDaten& p, const TRecGrenzwert& limits)
 {
-    const double x = c.value->toDouble();
-    const Bewertung b = bewerteMesswert(m, x, schutzklasse, limits);
-    if (!b.judged || c.mark.isNull())
-        return b;
-    // A bound towards the passing side is judged as the bound: ">500 MOhm" insulation,
-    // "<0,01 mA" current. Towards the failing side the real value lies beyond the bound:
-    // it fails when the bound fails or sits exactly at the limit, else nothing is known.
-    const bool minimum = m == Messwert::Isolation;
-    const bool towardsPass = minimum ? c.mark == QLatin1Char('>') : c.mark == QLatin1Char('<');
-    if (towardsPass || !b.passed)
-        return b;
-    const double beyond = minimum ? std::nextafter(x, -HUGE_VAL) : std::nextafter(x, HUGE_VAL);
-    if (!bewerteMesswert(m, beyond, schutzklasse, limits).passed)
-        return Bewertung{true, false};
-    return std::nullopt;
+    return bewerte(m, c.value ? std::optional<double>(c.value->toDouble()) : std::nullopt, c.mark, p, limits);
 }
 
 // ------------------------------------------------------------------ guess
@@ -618,8 +601,8 @@ MessContext messContext(TfrmDM& dm, int pruefungId)
         q.next();
     }
     q.close();
-    for (int i = 0; i < kMesswerte; ++i)
-        c.grenzwerte[size_t(i)] = dm.GetGrenzwert(i);
+    for (const MesswertInfo& m : messwerte())
+        c.grenzwerte[size_t(m.id)] = dm.GetGrenzwert(int(m.id));
     const int intervall = dm.Settings().DefaultIntervallPruefling();
     c.defaultIntervall = intervall >= 1 && intervall <= 120 ? intervall : 3;
     c.importZeit = fb::toWallClock(Clock::now());
@@ -764,12 +747,12 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
                 fault(MessField::Datum, QStringLiteral("Das Datum %1 liegt vor 1990; so alt ist keine Messung.").arg(date.toString(lit("dd.MM.yyyy"))));
         }
 
-        // checks: a column the file does not have starts as a new measurement does (passed);
-        // an empty cell is not measured
+        // checks: a column the file does not have, or an empty cell, is not recorded: never
+        // a pass nobody saw
         for (MessField f : {MessField::Sicht, MessField::Funktion}) {
             std::optional<bool>& target = f == MessField::Sicht ? out.sicht : out.funktion;
             if (mapping[f] < 0) {
-                target = true;
+                target.reset();
                 continue;
             }
             const QVariant v = cell(row, f);
@@ -793,14 +776,11 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
             out.werte[size_t(i)] = *c;
             if (!c->value || (out.item.id == 0 && !out.neu))
                 continue;
-            TRecGrenzwert limits = context.grenzwerte[size_t(i)];
-            if (m == Messwert::Schutzleiter)
-                limits.Wert = out.item.grenzwert0;
-            const std::optional<Bewertung> b = bewerteZelle(m, *c, out.item.schutzklasse, limits);
-            if (!b)
+            const Urteil u = bewerteZelle(m, *c, PrueflingDaten{out.item.schutzklasse, out.item.grenzwert0}, context.grenzwerte[size_t(i)]);
+            if (u.art == Urteil::Unbestimmt)
                 fault(f, QStringLiteral("„%1“ sagt nicht, ob der Grenzwert eingehalten ist.").arg(visible(cellText(cell(row, f)))));
-            else if (b->judged)
-                out.flags[size_t(i)] = b->passed;
+            else
+                out.flags[size_t(i)] = u.flag();
         }
         out.bestanden = messungBestanden(out.sicht, out.flags, out.funktion);
         // the instrument's verdict
@@ -913,11 +893,16 @@ int writeMessImport(TfrmDM& dm, const MessContext& context, const MessPlan& plan
         fb::Statement item(&dm.Database, &tra);
         fb::Statement insert(&dm.Database, &tra);
         fb::Statement replace(&dm.Database, &tra);
-        const QString columns = lit("PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SICHTPRUEFUNG_BESTANDEN, SCHUTZLEITWIDERSTAND, "
-                                    "SCHUTZLEITWIDERSTAND_BESTANDEN, ISOLATIONSPRUEFUNG, ISOLATIONSPRUEFUNG_BESTANDEN, ERSATZABLEITSTROM, "
-                                    "ERSATZABLEITSTROM_BESTANDEN, DIFFERENZSTROM, DIFFERENZSTROM_BESTANDEN, BERUEHRUNGSTROM, "
-                                    "BERUEHRUNGSTROM_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN, BEMERKUNG");
-        const QString values = lit("VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        // the columns by name, each measured value with its flag and bound mark
+        const QStringList columnList = QStringList{lit("PRUEFLINGE_ID"), lit("PRUEFUNGEN_ID"), lit("PRUEFDATUM"), lit(kSichtFlag),
+                                                   lit(kFunktionFlag), lit("BEMERKUNG")}
+                                       + messwertSpalten(true);
+        const QString columns = columnList.join(lit(", "));
+        QStringList marks;
+        for (int i = 0; i < columnList.size(); ++i)
+            marks << lit("?");
+        const QString values = lit("VALUES (") + marks.join(lit(", ")) + lit(")");
+        auto param = [&columnList](const QString& column) { return int(columnList.indexOf(column)); };
         insert.prepare(lit("INSERT INTO PRUEFSCHRITTE (") + columns + lit(") ") + values);
         QHash<int, int> newIds; // the row's negative id -> the item's ID
         auto flag = [](const std::optional<bool>& b) { return b ? fb::Value::fromBool(*b) : fb::Value(); };
@@ -957,17 +942,18 @@ int writeMessImport(TfrmDM& dm, const MessContext& context, const MessPlan& plan
                                     + lit(" MATCHING (PRUEFLINGE_ID, PRUEFUNGEN_ID)"));
                 st = &replace;
             }
-            st->setParam(0, fb::Value(id));
-            st->setParam(1, fb::Value(context.pruefungId));
-            st->setParam(2, fb::Value(r.pruefdatum));
-            st->setParam(3, flag(r.sicht));
-            for (int i = 0; i < kMesswerte; ++i) {
-                const auto& v = r.werte[size_t(i)].value;
-                st->setParam(4 + 2 * i, v ? fb::Value(*v) : fb::Value());
-                st->setParam(5 + 2 * i, flag(r.flags[size_t(i)]));
+            st->setParam(param(lit("PRUEFLINGE_ID")), fb::Value(id));
+            st->setParam(param(lit("PRUEFUNGEN_ID")), fb::Value(context.pruefungId));
+            st->setParam(param(lit("PRUEFDATUM")), fb::Value(r.pruefdatum));
+            st->setParam(param(lit(kSichtFlag)), flag(r.sicht));
+            st->setParam(param(lit(kFunktionFlag)), flag(r.funktion));
+            st->setParam(param(lit("BEMERKUNG")), r.bemerkung.isEmpty() ? fb::Value() : fb::Value(r.bemerkung));
+            for (const MesswertInfo& m : messwerte()) {
+                const MesswertCell& c = r.werte[size_t(m.id)];
+                st->setParam(param(lit(m.spalte)), c.value ? fb::Value(*c.value) : fb::Value());
+                st->setParam(param(lit(m.flag)), flag(r.flags[size_t(m.id)]));
+                st->setParam(param(lit(m.zeichen)), c.value && !c.mark.isNull() ? fb::Value(QString(c.mark)) : fb::Value());
             }
-            st->setParam(14, flag(r.funktion));
-            st->setParam(15, r.bemerkung.isEmpty() ? fb::Value() : fb::Value(r.bemerkung));
             st->execute();
             ++written;
         }
@@ -1009,23 +995,101 @@ QStringList messProfileNames(TSettings& settings)
     return names;
 }
 
+namespace {
+
+// The name a field is saved under in a profile.
+QString profileFieldName(MessField f)
+{
+    switch (f) {
+    case MessField::Datum:
+        return lit("datum");
+    case MessField::Uhrzeit:
+        return lit("uhrzeit");
+    case MessField::Pruefling:
+        return lit("pruefling");
+    case MessField::Bezeichnung:
+        return lit("bezeichnung");
+    case MessField::Schutzklasse:
+        return lit("schutzklasse");
+    case MessField::Sicht:
+        return lit("sicht");
+    case MessField::Funktion:
+        return lit("funktion");
+    case MessField::Ergebnis:
+        return lit("ergebnis");
+    case MessField::Bemerkung:
+        return lit("bemerkung");
+    default:
+        return lit(messwert(messwertOf(f)).profilName);
+    }
+}
+
+// The fields in the order profiles saved them before they were saved by name.
+constexpr MessField kOldProfileOrder[] = {MessField::Datum,        MessField::Uhrzeit,   MessField::Pruefling,  MessField::Bezeichnung,
+                                          MessField::Schutzklasse, MessField::Sicht,     MessField::Schutzleiter, MessField::Isolation,
+                                          MessField::Ersatzableit, MessField::Differenz, MessField::Beruehrung, MessField::Funktion,
+                                          MessField::Ergebnis,     MessField::Bemerkung};
+
+QJsonObject profileObject(const MessMapping& m)
+{
+    QJsonObject columns, units;
+    for (int f = 0; f < kMessFields; ++f)
+        if (m.column[size_t(f)] >= 0)
+            columns.insert(profileFieldName(MessField(f)), m.column[size_t(f)]);
+    for (const MesswertInfo& w : messwerte())
+        if (!m.unit[size_t(w.id)].isEmpty())
+            units.insert(lit(w.profilName), m.unit[size_t(w.id)]);
+    QJsonObject p;
+    p.insert(lit("spalten"), columns);
+    p.insert(lit("einheiten"), units);
+    p.insert(lit("ueberschrift"), m.headerRows > 0);
+    p.insert(lit("zuordnung"), messMatchName(m.match));
+    return p;
+}
+
+void writeProfiles(TSettings& settings, const QJsonObject& all)
+{
+    settings.writeString(kProfileKey, QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace
+
 std::optional<MessMapping> loadMessProfile(TSettings& settings, const QString& name)
 {
-    const QJsonObject all = allProfiles(settings);
+    QJsonObject all = allProfiles(settings);
     if (!all.contains(name))
         return std::nullopt;
     const QJsonObject p = all.value(name).toObject();
     MessMapping m;
-    const QJsonArray columns = p.value(lit("spalten")).toArray();
-    for (int f = 0; f < kMessFields && f < columns.size(); ++f)
-        m.column[size_t(f)] = std::max(-1, std::min(columns.at(f).toInt(-1), 9999));
-    const QJsonArray units = p.value(lit("einheiten")).toArray();
-    for (int i = 0; i < kMesswerte && i < units.size(); ++i) {
-        const QString u = units.at(i).toString();
-        m.unit[size_t(i)] = unitExponent(u, Messwert(i)) ? u : QString();
+    auto column = [](const QJsonValue& v) { return std::max(-1, std::min(v.toInt(-1), 9999)); };
+    auto unit = [](const QJsonValue& v, Messwert w) {
+        const QString u = v.toString();
+        return unitExponent(u, w) ? u : QString();
+    };
+    const QJsonValue spalten = p.value(lit("spalten"));
+    const bool old = spalten.isArray();
+    if (old) {
+        // saved by position: read once and saved again by name
+        const QJsonArray columns = spalten.toArray();
+        for (int i = 0; i < int(std::size(kOldProfileOrder)) && i < columns.size(); ++i)
+            m[kOldProfileOrder[i]] = column(columns.at(i));
+        const QJsonArray units = p.value(lit("einheiten")).toArray();
+        for (int i = 0; i < kMesswerte && i < units.size(); ++i)
+            m.unit[size_t(i)] = unit(units.at(i), Messwert(i));
+    } else {
+        const QJsonObject columns = spalten.toObject();
+        for (int f = 0; f < kMessFields; ++f)
+            m.column[size_t(f)] = column(columns.value(profileFieldName(MessField(f))));
+        const QJsonObject units = p.value(lit("einheiten")).toObject();
+        for (const MesswertInfo& w : messwerte())
+            m.unit[size_t(w.id)] = unit(units.value(lit(w.profilName)), w.id);
     }
     m.headerRows = p.value(lit("ueberschrift")).toBool(true) ? 1 : 0;
     m.match = messMatchFromName(p.value(lit("zuordnung")).toString()).value_or(MessMatch::Nummer);
+    if (old) {
+        all.insert(name, profileObject(m));
+        writeProfiles(settings, all);
+    }
     return m;
 }
 
@@ -1044,25 +1108,15 @@ QStringList missingMessColumns(const Sheet& sheet, const MessMapping& mapping)
 void saveMessProfile(TSettings& settings, const QString& name, const MessMapping& m)
 {
     QJsonObject all = allProfiles(settings);
-    QJsonArray columns, units;
-    for (int c : m.column)
-        columns.append(c);
-    for (const QString& u : m.unit)
-        units.append(u);
-    QJsonObject p;
-    p.insert(lit("spalten"), columns);
-    p.insert(lit("einheiten"), units);
-    p.insert(lit("ueberschrift"), m.headerRows > 0);
-    p.insert(lit("zuordnung"), messMatchName(m.match));
-    all.insert(name, p);
-    settings.writeString(kProfileKey, QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+    all.insert(name, profileObject(m));
+    writeProfiles(settings, all);
 }
 
 void removeMessProfile(TSettings& settings, const QString& name)
 {
     QJsonObject all = allProfiles(settings);
     all.remove(name);
-    settings.writeString(kProfileKey, QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+    writeProfiles(settings, all);
 }
 
 } // namespace exporter

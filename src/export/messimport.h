@@ -38,8 +38,15 @@ enum class MessField {
     Bemerkung
 };
 constexpr int kMessFields = 14;
-// The field of a measured value.
+// the value fields stand between Sicht and Funktion, one for each measured value
+static_assert(int(MessField::Funktion) - int(MessField::Schutzleiter) == kMesswerte, "one import field per measured value");
+// The field of a measured value, and back (for the fields from Schutzleiter to Beruehrung).
 constexpr MessField messField(Messwert m) { return MessField(int(MessField::Schutzleiter) + int(m)); }
+constexpr Messwert messwertOf(MessField f) { return Messwert(int(f) - int(MessField::Schutzleiter)); }
+constexpr bool isMesswert(MessField f)
+{
+    return int(f) >= int(MessField::Schutzleiter) && int(f) < int(MessField::Schutzleiter) + kMesswerte;
+}
 
 // The caption of a field in the column assignment and in messages.
 QString messFieldCaption(MessField f);
@@ -96,9 +103,9 @@ std::optional<bool> readCheck(const QVariant& cell, bool* understood);
 // gives -3); none when the unit does not fit the value or is unknown.
 std::optional<int> unitExponent(const QString& unit, Messwert m);
 
-// The verdict of a value with a range mark: judged as its bound, except where the mark
-// points past the limit (">0,2 mA" against 0,5 mA cannot be judged: none).
-std::optional<Bewertung> bewerteZelle(Messwert m, const MesswertCell& c, const QString& schutzklasse, const TRecGrenzwert& limits);
+// The verdict of a cell by the one verdict: a bound is judged as its bound, except where the
+// mark points past the limit (">0,2 mA" against 0,5 mA says nothing: Unbestimmt).
+Urteil bewerteZelle(Messwert m, const MesswertCell& c, const PrueflingDaten& p, const TRecGrenzwert& limits);
 
 // ------------------------------------------------------------------ plan
 
@@ -137,7 +144,7 @@ struct MessRow {
     MessItem item;
     bool neu = false;
     QDateTime pruefdatum;
-    std::optional<bool> sicht, funktion;
+    std::optional<bool> sicht, funktion; // none: not recorded (no column, or an empty cell)
     std::array<MesswertCell, kMesswerte> werte;
     std::array<std::optional<bool>, kMesswerte> flags;
     bool bestanden = false;       // this program's verdict

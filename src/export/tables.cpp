@@ -1,5 +1,7 @@
 #include "export/tables.h"
 
+#include "data/bewertung.h"
+#include "data/dataset/formats.h"
 #include "data/dataset/query.h"
 #include "data/frmdm.h"
 #include "export/csvwriter.h"
@@ -60,27 +62,20 @@ Table prueflingeTable(TfrmDM& dm, int objektId)
 
 Table ergebnisTable(TfrmDM& dm, ds::DataSet& rows)
 {
-    auto unit = [&dm](int k) {
-        const QString u = dm.GetGrenzwert(k).Bez2.trimmed();
-        return u.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(u);
-    };
     Table t;
-    t.headers = QStringList{QStringLiteral("Nummer"),
-                            QStringLiteral("Bezeichnung"),
-                            QStringLiteral("Ort"),
-                            QStringLiteral("Schutzklasse"),
-                            QStringLiteral("Prüfdatum"),
-                            QStringLiteral("Nächste Prüfung"),
-                            QStringLiteral("Sichtprüfung"),
-                            QStringLiteral("Schutzleiterwiderstand") + unit(0),
-                            QStringLiteral("Isolationswiderstand") + unit(1),
-                            QStringLiteral("Ersatzableitstrom") + unit(2),
-                            QStringLiteral("Differenzstrom") + unit(3),
-                            QStringLiteral("Berührungsstrom") + unit(4),
-                            QStringLiteral("Funktionsprüfung"),
-                            QStringLiteral("Ergebnis"),
-                            QStringLiteral("Bemerkung")};
-    t.widths = {9, 30, 22, 12, 12, 14, 12, 14, 14, 14, 14, 14, 14, 14, 40};
+    t.headers = QStringList{QStringLiteral("Nummer"),    QStringLiteral("Bezeichnung"),     QStringLiteral("Ort"),
+                            QStringLiteral("Schutzklasse"), QStringLiteral("Prüfdatum"), QStringLiteral("Nächste Prüfung"),
+                            QStringLiteral("Sichtprüfung")};
+    t.widths = {9, 30, 22, 12, 12, 14, 12};
+    // each value with the limit it was judged by
+    for (const MesswertInfo& m : messwerte()) {
+        const QString u = dm.GetGrenzwert(int(m.id)).Bez2.trimmed();
+        const QString titel = QString::fromUtf8(m.exportTitel);
+        t.headers << titel + (u.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(u)) << QStringLiteral("Grenzwert ") + titel;
+        t.widths.insert(t.widths.end(), {14, 16});
+    }
+    t.headers << QStringLiteral("Funktionsprüfung") << QStringLiteral("Ergebnis") << QStringLiteral("Bemerkung");
+    t.widths.insert(t.widths.end(), {14, 14, 40});
     if (!rows.isActive())
         return t;
     auto f = [&rows](const char* name) { return rows.fieldByName(QString::fromLatin1(name)).value(); };
@@ -88,15 +83,27 @@ Table ergebnisTable(TfrmDM& dm, ds::DataSet& rows)
         return Cell::of(v.isNull() ? QString() : v.toBool() ? QStringLiteral("Bestanden") : QStringLiteral("Fehler"));
     };
     for (rows.first(); !rows.eof(); rows.next()) {
-        const QString verdict = rows.fieldByName(QStringLiteral("Ergebnis")).asString();
-        t.rows.push_back({wholeCell(f("PRUEFLING_NUMMER")), textCell(f("PRUEFLING_BEZEICHNUNG")), textCell(f("PRUEFLING_ORT")),
-                          textCell(f("PRUEFLING_SCHUTZKLASSE")), dateCell(f("PRUEFDATUM")), dateCell(f("PRUEFDATUM_NEXT")),
-                          flag(f("SICHTPRUEFUNG_BESTANDEN")), decimalCell(f("SCHUTZLEITWIDERSTAND"), 2),
-                          decimalCell(f("ISOLATIONSPRUEFUNG"), 2), decimalCell(f("ERSATZABLEITSTROM"), 2),
-                          decimalCell(f("DIFFERENZSTROM"), 2), decimalCell(f("BERUEHRUNGSTROM"), 2),
-                          flag(f("FUNKTIONSPRUEFUNG_BESTANDEN")),
-                          Cell::of(verdict == QStringLiteral("Keine Mängel") ? QStringLiteral("Bestanden") : QStringLiteral("Nicht bestanden")),
-                          textCell(f("BEMERKUNG"))});
+        const bool bestanden = dm.calcPruefungBestanden(rows);
+        PrueflingDaten p;
+        p.schutzklasse = f("PRUEFLING_SCHUTZKLASSE").toString();
+        if (!f("PRUEFLING_GRENZWERT0").isNull())
+            p.grenzwert0 = f("PRUEFLING_GRENZWERT0").toDouble();
+        std::vector<Cell> row{wholeCell(f("PRUEFLING_NUMMER")), textCell(f("PRUEFLING_BEZEICHNUNG")), textCell(f("PRUEFLING_ORT")),
+                              textCell(f("PRUEFLING_SCHUTZKLASSE")), dateCell(f("PRUEFDATUM")),
+                              // a failed item has no next date: it is due after its repair
+                              bestanden ? dateCell(f("PRUEFDATUM_NEXT")) : Cell(), flag(f("SICHTPRUEFUNG_BESTANDEN"))};
+        for (const MesswertInfo& m : messwerte()) {
+            const fb::Value v = f(m.spalte);
+            const QString zeichen = f(m.zeichen).toString().trimmed();
+            // a bound stays a bound: "> 500,00"
+            row.push_back(zeichen.isEmpty() || v.isNull() ? decimalCell(v, 2)
+                                                          : Cell::of(zeichen + QLatin1Char(' ') + ds::formatFixed(v.toDouble(), 0, 2)));
+            row.push_back(Cell::of(grenzeText(m.id, p, dm.GetGrenzwert(int(m.id)))));
+        }
+        row.push_back(flag(f("FUNKTIONSPRUEFUNG_BESTANDEN")));
+        row.push_back(Cell::of(bestanden ? QStringLiteral("Bestanden") : QStringLiteral("Nicht bestanden")));
+        row.push_back(textCell(f("BEMERKUNG")));
+        t.rows.push_back(std::move(row));
     }
     return t;
 }

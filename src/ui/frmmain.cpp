@@ -1375,12 +1375,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmMain::connectRecordWindows()
 {
-    // A measurement being entered belongs to the current test item: it is saved before
-    // another item is picked, and a refused save keeps the item and the input.
-    // (The item itself is settled by the grid's own move.)
+    // A measurement being entered belongs to the current test item: before another item is
+    // picked the user is asked whether to save it; a refused save or "Abbrechen" keeps the
+    // item and the input. (The item itself is settled by the grid's own move.)
     gridPrueflinge->setBeforeMove([] {
         if (frmDM && frmDM->dsetPruefschritte->isActive())
-            frmDM->dsetPruefschritte->checkBrowseMode();
+            frmDM->dsetPruefschritte->settleEditing();
     });
     // a double click on an item opens it in the test item window
     connect(gridPrueflinge, &QAbstractItemView::doubleClicked, this, [this] {

@@ -20,9 +20,6 @@ TfrmMessung* frmMessung = nullptr;
 
 namespace {
 
-const char* const kWerte[] = {"SCHUTZLEITWIDERSTAND", "ISOLATIONSPRUEFUNG", "ERSATZABLEITSTROM", "DIFFERENZSTROM",
-                              "BERUEHRUNGSTROM"};
-
 QString lit(const char* s)
 {
     return QString::fromLatin1(s);
@@ -149,7 +146,21 @@ TfrmMessung::TfrmMessung(QWidget* parent) : TRecordWindow(parent)
         edit->setDataField(lit(field));
         edit->setAlignment(Qt::AlignRight);
         edit->setMinimumWidth(80);
-        grid->addWidget(edit, row, colWert);
+        // the bound an instrument wrote (">"), in front of the value it belongs to
+        auto* cell = new QWidget(this);
+        auto* h = new QHBoxLayout(cell);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        auto* mark = new DBText(cell);
+        mark->setObjectName(QStringLiteral("zeichen") + lit(field));
+        mark->setDataField(lit(field) + QStringLiteral("_VZ"));
+        mark->setToolTip(QStringLiteral("Vom Prüfgerät als Grenze gemeldet (z. B. „>500 MOhm“)"));
+        mark->setMinimumWidth(QFontMetrics(mark->font()).horizontalAdvance(QStringLiteral(">  ")));
+        m_zeichen.push_back(mark);
+        edit->setParent(cell);
+        h->addWidget(mark);
+        h->addWidget(edit, 1);
+        grid->addWidget(cell, row, colWert);
         clear = new QToolButton(this);
         clear->setObjectName(lit(clearName));
         clear->setText(QStringLiteral("x"));
@@ -332,6 +343,8 @@ TfrmMessung::TfrmMessung(QWidget* parent) : TRecordWindow(parent)
         for (DBEdit* e : {editSchutzleitwiderstand, editIsolationspruefung, editErsatzableitstrom, editDifferenzstrom,
                           editBeruehrungstrom, editPruefdatum})
             e->setDataSource(frmDM->dsrcPruefschritte);
+        for (DBText* t : m_zeichen)
+            t->setDataSource(frmDM->dsrcPruefschritte);
         for (DBCheckBox* c : {chkSichtpruefung, chkSchutzleitwiderstand, chkIsolationspruefung, chkErsatzableitstrom,
                               chkDifferenzstrom, chkBeruehrungstrom, chkFunktionspruefung})
             c->setDataSource(frmDM->dsrcPruefschritte);
@@ -365,43 +378,23 @@ void TfrmMessung::FormShow()
 
 void TfrmMessung::setGrenzwerte()
 {
-    Label17_1->hide();
-    DBText10->hide();
-    Label17_2->hide();
-    QString klasse;
-    if (frmDM && frmDM->dsetPrueflinge->isActive() && !frmDM->dsetPrueflinge->isEmpty())
-        klasse = frmDM->dsetPrueflinge->fieldByName(QStringLiteral("SCHUTZKLASSE")).asString();
-    QLabel* const labels[] = {Label18, Label19, Label20, Label21};
-    const bool judgedByClassIorII = klasse == QLatin1String("I") || klasse == QLatin1String("II");
-    auto fill = [&](QString TRecGrenzwert::*text) {
-        for (int i = 0; i < 4; ++i) {
-            if (!frmDM) {
-                labels[i]->setText(QString());
-                continue;
-            }
-            const TRecGrenzwert g = frmDM->GetGrenzwert(i + 1);
-            QString shown = g.*text;
-            // a row judged by the general limit shows that one rather than an empty cell
-            // (the differential current is judged for classes I and II only)
-            if (shown.isEmpty() && (i != 2 || judgedByClassIorII))
-                shown = g.Anzeige;
-            labels[i]->setText(shown);
+    // Each row shows the limit its value is judged by for the item as it is now, and
+    // nothing where no limit applies to the item's class.
+    const bool item = frmDM && frmDM->dsetPrueflinge->isActive() && !frmDM->dsetPrueflinge->isEmpty();
+    const PrueflingDaten p = item ? frmDM->aktuellerPruefling() : PrueflingDaten{};
+    QLabel* const labels[kMesswerte] = {nullptr, Label18, Label19, Label20, Label21};
+    for (const MesswertInfo& m : messwerte()) {
+        const TRecGrenzwert g = frmDM ? frmDM->GetGrenzwert(int(m.id)) : TRecGrenzwert{};
+        const std::optional<double> limit = item ? grenzeFuer(m.id, p, g) : std::nullopt;
+        if (m.id == Messwert::Schutzleiter) {
+            // the item's own limit, read from its record
+            Label17_1->setText(g.Bez1);
+            Label17_2->setText(g.Bez2);
+            for (QWidget* w : {static_cast<QWidget*>(Label17_1), static_cast<QWidget*>(DBText10), static_cast<QWidget*>(Label17_2)})
+                w->setVisible(limit.has_value());
+            continue;
         }
-    };
-    if (klasse == QLatin1String("I")) {
-        const TRecGrenzwert g = frmDM->GetGrenzwert(0);
-        Label17_1->setText(g.Bez1);
-        Label17_2->setText(g.Bez2);
-        Label17_1->show();
-        DBText10->show();
-        Label17_2->show();
-        fill(&TRecGrenzwert::Anzeige_I);
-    } else if (klasse == QLatin1String("II")) {
-        fill(&TRecGrenzwert::Anzeige_II);
-    } else if (klasse == QLatin1String("III")) {
-        fill(&TRecGrenzwert::Anzeige_III);
-    } else {
-        fill(&TRecGrenzwert::Anzeige);
+        labels[int(m.id)]->setText(limit ? TGrenzwerte::displayText(g.Bez1, *limit, g.Bez2) : QString());
     }
 }
 
@@ -449,11 +442,14 @@ void TfrmMessung::copyVorherigeMessung()
     ctl::commitPendingInput(d);
     const bool hatVorher = vorher && vorher->isActive() && !vorher->isEmpty();
     if (hatVorher) {
-        for (const char* name : kWerte) {
-            const ds::Field& alt = vorher->fieldByName(lit(name));
-            ds::Field& neu = d->fieldByName(lit(name));
-            if (!alt.isNull() && neu.isNull())
+        for (const MesswertInfo& m : messwerte()) {
+            const ds::Field& alt = vorher->fieldByName(lit(m.spalte));
+            ds::Field& neu = d->fieldByName(lit(m.spalte));
+            if (!alt.isNull() && neu.isNull()) {
                 neu.setValue(alt.value());
+                // a bound stays a bound
+                d->fieldByName(lit(m.zeichen)).setValue(vorher->fieldByName(lit(m.zeichen)).value());
+            }
         }
     }
     ds::DataSet* bemVorher = frmDM->dsetPruefschrittVorher;

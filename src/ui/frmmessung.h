@@ -6,6 +6,8 @@
 #include "data/windows.h"
 #include "ui/recordwindow.h"
 
+#include <vector>
+
 class DBCheckBox;
 class DBEdit;
 class DBMemo;
@@ -102,6 +104,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::vector<DBText*> m_zeichen; // bound marks in front of the value edits
     void FormShow();
     void showPruefung();
     // Sets a measured value to empty (its flag then follows by the data rule).

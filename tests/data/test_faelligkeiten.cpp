@@ -116,7 +116,7 @@ TEST_F(Faelligkeiten, SelectsOverdueDueAndNeverTestedItems)
     messung(5, "2026-10-01 08:00", true); // the retest counts: next 01.10.2027
     item(6, 10, 12, "zuletzt durchgefallen");
     messung(6, "2025-01-01 08:00", true);
-    messung(6, "2026-01-10 08:00", false); // next 10.01.2027, result of the latest
+    messung(6, "2026-01-10 08:00", false); // failed last: due at once, whatever the interval
     item(7, 10, 24, "Grenze");
     messung(7, "2025-01-31 16:45", true); // next 31.01.2027, the last day of the range: included
     item(8, 10, 24, "einen Tag danach");
@@ -125,8 +125,8 @@ TEST_F(Faelligkeiten, SelectsOverdueDueAndNeverTestedItems)
     const std::vector<Row> got = rows(QDate(2027, 1, 31));
     const std::vector<Row> want = {
         {4, "nie geprüft", "", "nie geprüft"},
+        {6, "sofort", "Nicht bestanden", "nicht bestanden"},
         {1, "01.12.2026", "Bestanden", "überfällig"},
-        {6, "10.01.2027", "Nicht bestanden", "fällig"},
         {2, "20.01.2027", "Bestanden", "fällig"},
         {7, "31.01.2027", "Bestanden", "fällig"},
     };

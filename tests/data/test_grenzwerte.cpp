@@ -54,28 +54,52 @@ TEST(Grenzwerte, DisplayText)
             << c.text;
 }
 
-TEST_F(DataModuleTest, LimitRowsArePlacedByPositionAndAtMostFiveAreKept)
+TEST_F(DataModuleTest, LimitRowsAreTakenByTheirIdAndOthersAreIgnored)
 {
     TGrenzwerte store(&dm->Database, &dm->Transaction);
-    // six rows, the first one missing from the usual numbering
-    exec(QStringLiteral("DELETE FROM GRENZWERTE WHERE ID = 0"));
-    exec(QStringLiteral("INSERT INTO GRENZWERTE (ID, BEZEICHNUNG, BEZ1, WERT, BEZ2) VALUES (7, 'Sieben', 'Max.', 7, 'V')"));
+    exec(QStringLiteral("INSERT INTO GRENZWERTE (ID, BEZEICHNUNG, BEZ1, WERT, BEZ2) VALUES (-1, 'Davor', 'Max.', 7, 'V')"));
     exec(QStringLiteral("INSERT INTO GRENZWERTE (ID, BEZEICHNUNG, BEZ1, WERT, BEZ2) VALUES (8, 'Acht', 'Max.', 8, 'V')"));
     store.setDefaults();
-    const char* expected[] = {"Isolationsprüfung", "Ersatzableitstrom", "Differenzstrom", "Berührungsstrom", "Sieben"};
-    for (int i = 0; i < 5; ++i)
+    const char* expected[] = {"Schutzleiterwiderstand", "Isolationsprüfung", "Ersatzableitstrom", "Differenzstrom", "Berührungsstrom"};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(store.GetGrenzwert(i).Bezeichnung, QString::fromUtf8(expected[i])) << i;
-    EXPECT_EQ(store.GetGrenzwert(4).id, 7);
-    EXPECT_EQ(store.GetGrenzwert(4).Anzeige, QStringLiteral("Max.     7,00 V"));
-    EXPECT_EQ(store.GetGrenzwert(4).Anzeige_I, QString()); // NULL class value reads as 0
+        EXPECT_EQ(store.GetGrenzwert(i).id, i);
+    }
+}
 
-    // fewer rows: entries without a row keep what they held
-    exec(QStringLiteral("DELETE FROM GRENZWERTE WHERE ID > 2"));
-    store.setDefaults();
-    EXPECT_EQ(store.GetGrenzwert(0).Bezeichnung, QStringLiteral("Isolationsprüfung"));
-    EXPECT_EQ(store.GetGrenzwert(1).Bezeichnung, QStringLiteral("Ersatzableitstrom"));
-    EXPECT_EQ(store.GetGrenzwert(2).Bezeichnung, QStringLiteral("Differenzstrom"));
-    EXPECT_EQ(store.GetGrenzwert(4).Bezeichnung, QStringLiteral("Sieben"));
+TEST_F(DataModuleTest, AMissingLimitRefusesTheLoadNamingItAndKeepsNothingOfAnotherDatabase)
+{
+    struct Case {
+        const char* sql;
+        const char* undo;
+        const char* named;
+    } cases[] = {
+        {"DELETE FROM GRENZWERTE WHERE ID = 0",
+         "INSERT INTO GRENZWERTE VALUES (0, 'Schutzleiterwiderstand', 'Max.', 0.3, 'Ohm', 0.3, NULL, NULL)",
+         "„Schutzleiterwiderstand“ (ID 0)"},
+        {"DELETE FROM GRENZWERTE WHERE ID = 4",
+         "INSERT INTO GRENZWERTE VALUES (4, 'Berührungsstrom', 'Max.', 0.5, 'mA', 0.5, NULL, NULL)", "„Berührungsstrom“ (ID 4)"},
+        {"UPDATE GRENZWERTE SET WERT_III = NULL WHERE ID = 1", "UPDATE GRENZWERTE SET WERT_III = 0.25 WHERE ID = 1", "Spalte WERT_III"},
+        {"UPDATE GRENZWERTE SET WERT_II = NULL WHERE ID = 3", "UPDATE GRENZWERTE SET WERT_II = 0.5 WHERE ID = 3", "Spalte WERT_II"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        exec(QString::fromUtf8(c.sql));
+        TGrenzwerte store(&dm->Database, &dm->Transaction);
+        try {
+            store.setDefaults();
+            ADD_FAILURE() << "load did not fail";
+        } catch (const ds::DataError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.named))) << e.what();
+        }
+        // a connect refuses with that message instead of judging by the limits it had
+        dialogs.clear();
+        EXPECT_FALSE(dm->Connect());
+        ASSERT_FALSE(dialogs.messages().isEmpty());
+        EXPECT_TRUE(dialogs.messages().last().contains(QString::fromUtf8(c.named))) << dialogs.messages().last().toStdString();
+        exec(QString::fromUtf8(c.undo));
+        ASSERT_TRUE(dm->Connect());
+    }
 }
 
 TEST_F(DataModuleTest, SettingAValueKeepsTheTexts)
@@ -128,7 +152,7 @@ protected:
 TEST_F(Evaluation, EveryValueForEveryClassIncludingTheLimitItself)
 {
     // For each value and class: a value that passes and one just beyond the limit;
-    // nullptr where the flag is not touched.
+    // nullptr where no limit applies to the class and the value is not judged.
     struct Case {
         const char* field;
         const char* klasse;
@@ -136,8 +160,8 @@ TEST_F(Evaluation, EveryValueForEveryClassIncludingTheLimitItself)
         const char* fails;
     } cases[] = {
         {"SCHUTZLEITWIDERSTAND", "I", "0,30", "0,31"},
-        {"SCHUTZLEITWIDERSTAND", "II", "0,30", "0,31"},
-        {"SCHUTZLEITWIDERSTAND", "III", "0,30", "0,31"},
+        {"SCHUTZLEITWIDERSTAND", "II", nullptr, nullptr},
+        {"SCHUTZLEITWIDERSTAND", "III", nullptr, nullptr},
         {"SCHUTZLEITWIDERSTAND", "i", "0,30", "0,31"},
         {"SCHUTZLEITWIDERSTAND", "IV", "0,30", "0,31"},
         {"SCHUTZLEITWIDERSTAND", "", "0,30", "0,31"},
@@ -230,37 +254,118 @@ TEST_F(Evaluation, OverallPassRule)
     dm->dsetPruefschritte->cancel();
 }
 
-TEST_F(Evaluation, EntryZeroFollowsTheItemOnlyWhileTheTestItemWindowExists)
+TEST_F(Evaluation, TheProtectiveConductorIsJudgedByTheItemsOwnLimitFromTheStart)
 {
-    // Item 1002 has its own limit 0,50 (20 m cable).
+    // Item 1002 has its own limit 0,50 (20 m cable); no test item window exists yet.
     gotoItem(1002);
-    EXPECT_DOUBLE_EQ(dm->GetGrenzwertValue(0), 0.3);
-    dm->dsetPruefschritte->append();
-    EXPECT_EQ(judged("SCHUTZLEITWIDERSTAND", "0,45"), 0);
-    dm->dsetPruefschritte->cancel();
-
-    dm->setFrmMessobjekt(&messobjekt);
-    gotoItem(1000);
-    EXPECT_DOUBLE_EQ(dm->GetGrenzwertValue(0), 0.3);
-    gotoItem(1002);
-    EXPECT_DOUBLE_EQ(dm->GetGrenzwertValue(0), 0.5);
-    EXPECT_EQ(messobjekt.calls.last(), QStringLiteral("showImage III"));
+    dm->dsetPrueflinge->edit();
+    item("SCHUTZKLASSE").setValue(QStringLiteral("I"));
+    dm->dsetPrueflinge->post();
     dm->dsetPruefschritte->append();
     EXPECT_EQ(judged("SCHUTZLEITWIDERSTAND", "0,45"), 1);
     EXPECT_EQ(judged("SCHUTZLEITWIDERSTAND", "0,51"), 0);
     dm->dsetPruefschritte->cancel();
 
-    // a posted item's limit becomes entry 0 as well
+    // a longer cable saved: its new limit judges at once
     dm->dsetPrueflinge->edit();
     item("LAENGE").setAsString(QStringLiteral("40"));
     dm->dsetPrueflinge->post();
-    EXPECT_DOUBLE_EQ(dm->GetGrenzwertValue(0), 0.77);
+    dm->dsetPruefschritte->append();
+    EXPECT_EQ(judged("SCHUTZLEITWIDERSTAND", "0,77"), 1);
+    EXPECT_EQ(judged("SCHUTZLEITWIDERSTAND", "0,78"), 0);
+    dm->dsetPruefschritte->cancel();
+}
 
-    // connecting loads the table again after opening the items, whose first one has 0,80
-    exec(QStringLiteral("UPDATE PRUEFLINGE SET GRENZWERT0 = 0.8 WHERE ID = 1000"));
-    ASSERT_TRUE(dm->Connect());
-    EXPECT_EQ(item("ID").asInteger(), 1000);
-    EXPECT_DOUBLE_EQ(dm->GetGrenzwertValue(0), 0.3);
+TEST_F(Evaluation, AClassOrLengthSavedWhileAMeasurementIsOpenJudgesItsValuesAgain)
+{
+    // class I, 1,00 mA passes; the item becomes class II while the measurement is open
+    startMeasurement(QStringLiteral("I"));
+    mess("ERSATZABLEITSTROM").setAsString(QStringLiteral("1,00"));
+    mess("SCHUTZLEITWIDERSTAND").setAsString(QStringLiteral("0,50"));
+    EXPECT_TRUE(mess("ERSATZABLEITSTROM_BESTANDEN").asBoolean());
+    EXPECT_FALSE(mess("SCHUTZLEITWIDERSTAND_BESTANDEN").asBoolean());
+    dm->setFrmMessung(&messung);
+    dm->dsetPrueflinge->edit();
+    item("SCHUTZKLASSE").setValue(QStringLiteral("II"));
+    dm->dsetPrueflinge->post();
+    ASSERT_EQ(dm->dsetPruefschritte->state(), ds::State::Insert);
+    EXPECT_FALSE(mess("ERSATZABLEITSTROM_BESTANDEN").asBoolean()); // against 0,50 mA now
+    EXPECT_TRUE(mess("SCHUTZLEITWIDERSTAND_BESTANDEN").isNull());  // no protective conductor in class II
+    EXPECT_FALSE(mess("Pruefung_Bestanden").asBoolean());
+    dm->dsetPruefschritte->post();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ERSATZABLEITSTROM_BESTANDEN FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = 1000 AND PRUEFUNGEN_ID = 102")), 0);
+}
+
+TEST_F(Evaluation, ANewClassJudgesTheItemsStoredMeasurementsAgainInTheSameSave)
+{
+    // judged as class I: 1,00 mA passed; the insulation failure was marked by hand
+    exec(QStringLiteral("INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SICHTPRUEFUNG_BESTANDEN, "
+                        "ERSATZABLEITSTROM, ERSATZABLEITSTROM_BESTANDEN, ISOLATIONSPRUEFUNG, ISOLATIONSPRUEFUNG_BESTANDEN, "
+                        "SCHUTZLEITWIDERSTAND, SCHUTZLEITWIDERSTAND_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN) "
+                        "VALUES (1000, 102, '2025-01-01 10:00', 1, 1.0, 1, 5, 0, 0.2, 1, 1)"));
+    const QString flags = QStringLiteral("SELECT COALESCE(ERSATZABLEITSTROM_BESTANDEN, -1) * 100 + COALESCE(ISOLATIONSPRUEFUNG_BESTANDEN, -1) * 10 "
+                                         "+ COALESCE(SCHUTZLEITWIDERSTAND_BESTANDEN, -1) FROM PRUEFSCHRITTE "
+                                         "WHERE PRUEFLINGE_ID = 1000 AND PRUEFUNGEN_ID = 102");
+    EXPECT_EQ(scalar(flags), 101);
+    gotoItem(1000);
+    dm->dsetPrueflinge->edit();
+    item("SCHUTZKLASSE").setValue(QStringLiteral("II"));
+    dm->dsetPrueflinge->post();
+    // 1,00 mA fails class II's 0,50 mA; the hand-marked failure stays; no protective conductor
+    EXPECT_EQ(scalar(flags), 0 * 100 + 0 * 10 - 1);
+    EXPECT_EQ(dm->PrueflingStatus().status(1000), TPrueflingStatus::NichtBestanden);
+    // a change of the description alone judges nothing again
+    dm->dsetPrueflinge->edit();
+    item("BEZEICHNUNG").setValue(QStringLiteral("Bohrhammer"));
+    dm->dsetPrueflinge->post();
+    EXPECT_EQ(scalar(flags), -1);
+}
+
+TEST_F(Evaluation, SavingJudgesAgainAndAHandTickedPassAgainstTheLimitIsRefused)
+{
+    startMeasurement(QStringLiteral("I"));
+    mess("ISOLATIONSPRUEFUNG").setAsString(QStringLiteral("0,50")); // below 1,00 MOhm
+    mess("ISOLATIONSPRUEFUNG_BESTANDEN").setAsBoolean(true);        // ticked by hand
+    EXPECT_THROW(dm->dsetPruefschritte->post(), ds::Abort);
+    ASSERT_EQ(dm->dsetPruefschritte->state(), ds::State::Insert); // the input stays
+    EXPECT_FALSE(mess("ISOLATIONSPRUEFUNG_BESTANDEN").asBoolean());
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages().last().contains(QStringLiteral("Min. 1,00 MOhm"))) << dialogs.messages().last().toStdString();
+
+    // a failure marked by hand for a value within its limit stands
+    mess("ISOLATIONSPRUEFUNG").setAsString(QStringLiteral("5"));
+    mess("ISOLATIONSPRUEFUNG_BESTANDEN").setAsBoolean(false);
+    dm->dsetPruefschritte->post();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ISOLATIONSPRUEFUNG_BESTANDEN FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = 1000 AND PRUEFUNGEN_ID = 102")), 0);
+}
+
+TEST_F(Evaluation, LeavingAMeasurementByPickingAnotherItemAsks)
+{
+    // Yes saves, No drops, Abbrechen keeps the item and the input
+    struct Case {
+        int answer;
+        bool stored;
+        bool stillEditing;
+    } cases[] = {{IDialogs::Yes, true, false}, {IDialogs::No, false, false}, {IDialogs::Cancel, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        exec(QStringLiteral("DELETE FROM PRUEFSCHRITTE WHERE PRUEFUNGEN_ID = 102"));
+        startMeasurement(QStringLiteral("I"));
+        mess("SCHUTZLEITWIDERSTAND").setAsString(QStringLiteral("0,12"));
+        dialogs.clear();
+        dialogs.answer(c.answer);
+        try {
+            dm->dsetPrueflinge->locate(QStringLiteral("ID"), 1001);
+        } catch (const ds::Abort&) {
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages().front(), QStringLiteral("Daten in Bearbeitung...\r\nSichern?"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFSCHRITTE WHERE PRUEFUNGEN_ID = 102")), c.stored ? 1 : 0);
+        EXPECT_EQ(dm->dsetPruefschritte->isEditing(), c.stillEditing);
+        EXPECT_EQ(item("ID").asInteger(), c.stillEditing ? 1000 : 1001);
+        if (c.stillEditing)
+            dm->dsetPruefschritte->cancel();
+    }
 }
 
 } // namespace

@@ -257,19 +257,20 @@ TEST_F(Pruefschritte, DeletingWithoutAChosenInspectionLeavesTheStatisticsClosed)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
-TEST_F(Pruefschritte, ResortingTheItemsSavesAMeasurementBeingEnteredFirst)
+TEST_F(Pruefschritte, ResortingTheItemsAsksToSaveAMeasurementBeingEnteredFirst)
 {
     gotoItem(1002);
     ds::DataSet& s = *dm->dsetPruefschritte;
     s.insert();
     mess("SCHUTZLEITWIDERSTAND").setAsString(QStringLiteral("0,2"));
     dm->setPrueflingeSortField(QStringLiteral("NUMMER"));
+    dialogs.answer(IDialogs::Yes);
     dm->setPrueflingeSQL();
     EXPECT_EQ(scalar(QStringLiteral("SELECT SCHUTZLEITWIDERSTAND * 10 FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = 1002"
                                     " AND PRUEFUNGEN_ID = 102")),
               2);
     EXPECT_TRUE(dm->dsetPrueflinge->selectSQL().endsWith(QStringLiteral("NUMMER ASC")));
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Daten in Bearbeitung...\r\nSichern?")});
 }
 
 TEST_F(Pruefschritte, ARefusedSaveOfTheMeasurementStopsTheResortAndKeepsTheInput)
@@ -281,8 +282,9 @@ TEST_F(Pruefschritte, ARefusedSaveOfTheMeasurementStopsTheResortAndKeepsTheInput
     mess("SCHUTZLEITWIDERSTAND").setAsString(QStringLiteral("0,2"));
     mess("PRUEFDATUM").clear();
     dm->setPrueflingeSortField(QStringLiteral("NUMMER"));
+    dialogs.answer(IDialogs::Yes);
     EXPECT_THROW(dm->setPrueflingeSQL(), ds::Abort);
-    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().size(), 2); // the question, then the refusal
     EXPECT_EQ(s.state(), State::Insert);
     EXPECT_EQ(mess("SCHUTZLEITWIDERSTAND").displayText(), QStringLiteral("0,20"));
     EXPECT_TRUE(dm->dsetPrueflinge->isActive());

@@ -84,12 +84,15 @@ TEST_F(ReportData, RowsHoldTheViewColumnsInTheViewsOrderThenTheComputedFields)
     ASSERT_EQ(viewColumns.size(), 46);
     const QStringList computed = {"PruefungBestanden", "Ergebnis", "Bez0", "Bez1", "Bez2", "Bez3", "Bez4",
                                   "Pruefling_Laenge_Anzeige", "Pruefberichtsnummer", "Grenzwert1", "Grenzwert2",
-                                  "Grenzwert3", "Grenzwert4", "Grenzwert5", "Pruefling_Grenzwert3"};
+                                  "Grenzwert3", "Grenzwert4", "Grenzwert5", "Pruefling_Grenzwert3", "NaechstePruefung",
+                                  "Verwendungshinweis"};
+    const QStringList marks = {"SCHUTZLEITWIDERSTAND_VZ", "ISOLATIONSPRUEFUNG_VZ", "ERSATZABLEITSTROM_VZ", "DIFFERENZSTROM_VZ",
+                               "BERUEHRUNGSTROM_VZ"};
     for (ds::DataSet* d : {dm->dsetReportEinzel, dm->dsetReportGesamt}) {
         QStringList names;
         for (int i = 0; i < d->fieldCount(); ++i)
             names << d->field(i).name();
-        EXPECT_EQ(names, viewColumns + computed) << d->name().toStdString();
+        EXPECT_EQ(names, viewColumns + marks + computed) << d->name().toStdString();
     }
 }
 
@@ -124,13 +127,15 @@ TEST_F(ReportData, ComputedTextsOfEachRow)
     } cases[] = {
         {101, true, "Ohm|MOhm|mA|mA|mA", "Leitungslänge 12,5 m", "17-3",
          "Max. 0,30 Ohm|Min. 1,00 MOhm|Max 3,50 mA|Max. 3,50 mA|Max. 0,50 mA", ""},
-        // differential current failed: not passed, whatever the class
-        {102, false, "|MOhm|mA|mA|", "", "-3", "|Min. 2,00 MOhm|Max. 0,50 mA|Max. 0,50 mA|", ""},
-        {103, true, "|MOhm|||", "Leitungslänge 10 m", "5-3", "|Min. 0,25 MOhm|||", ""},
-        // nothing measured: passed, no unit at all
-        {104, true, "||||", "", "8-3", "||||", "0,50"},
-        {105, false, "|MOhm|||", "", "9-3", "||||", "0,50"},
-        {106, false, "||||", "", "3-3", "||||", "0,50"},
+        // differential current failed: not passed, whatever the class; class II has no
+        // protective conductor and is judged against the touch current's 0,50 mA
+        {102, false, "|MOhm|mA|mA|", "", "-3", "|Min. 2,00 MOhm|Max. 0,50 mA|Max. 0,50 mA|Max. 0,50 mA", ""},
+        {103, true, "|MOhm|||", "Leitungslänge 10 m", "5-3", "|Min. 0,25 MOhm|Max. 0,50 mA||Max. 0,50 mA", ""},
+        // nothing measured: passed, no unit at all; without a known class every limit that
+        // judges is shown (the leakage current's through its number field)
+        {104, true, "||||", "", "8-3", "Max. 0,30 Ohm|Min. 2,00 MOhm|||Max. 0,50 mA", "0,50"},
+        {105, false, "|MOhm|||", "", "9-3", "Max. 0,30 Ohm|Min. 2,00 MOhm|||Max. 0,50 mA", "0,50"},
+        {106, false, "||||", "", "3-3", "Max. 0,30 Ohm|Min. 2,00 MOhm|||Max. 0,50 mA", "0,50"},
         {107, false, "Ohm||||", "Leitungslänge 0,5 m", "4-3", "Max. 1,00 Ohm|Min. 1,00 MOhm|Max 3,50 mA|Max. 3,50 mA|Max. 0,50 mA", ""},
     };
     for (const Case& c : cases) {
@@ -162,12 +167,13 @@ TEST_F(ReportData, UnitsShowEvenWhenTheLimitRowsAreOpenedAfterTheReport)
     EXPECT_EQ(fields(d, {"Bez0", "Bez1", "Bez2", "Bez3", "Bez4"}), (QStringList{"Ohm", "MOhm", "mA", "mA", "mA"}));
 }
 
-TEST_F(ReportData, AMissingLimitRowLeavesItsUnitEmpty)
+TEST_F(ReportData, UnitsAreThoseOfTheLimitsTheValuesWereJudgedBy)
 {
+    // a limit row gone after the connect: the protocol keeps the limits loaded with it
     exec(QStringLiteral("DELETE FROM GRENZWERTE WHERE ID = 3"));
     ds::DataSet& d = einzel(3, 102);
     EXPECT_TRUE(dm->dsetGrenzwert4->isEmpty());
-    EXPECT_EQ(fields(d, {"Bez1", "Bez2", "Bez3"}), (QStringList{"MOhm", "mA", ""}));
+    EXPECT_EQ(fields(d, {"Bez1", "Bez2", "Bez3"}), (QStringList{"MOhm", "mA", "mA"}));
 }
 
 TEST_F(ReportData, LongLimitTextsAreCutToTheirFields)
@@ -183,8 +189,8 @@ TEST_F(ReportData, LongLimitTextsAreCutToTheirFields)
         // the single protocol has room for 30 characters in the insulation limit
         {101, true, "Maximal zulässig 0,3|Mindestens gefordert 1,00 Mega|Max 3,50 mA|Max. 3,50 mA|Max. 0,50 mA"},
         {101, false, "Maximal zulässig 0,3|Mindestens gefordert|Max 3,50 mA|Max. 3,50 mA|Max. 0,50 mA"},
-        {102, true, "|Mindestens gefordert 2,00 Mega|Höchstens 0,50 Milli|Max. 0,50 mA|"},
-        {102, false, "|Mindestens gefordert|Höchstens 0,50 Milli|Max. 0,50 mA|"},
+        {102, true, "|Mindestens gefordert 2,00 Mega|Höchstens 0,50 Milli|Max. 0,50 mA|Max. 0,50 mA"},
+        {102, false, "|Mindestens gefordert|Höchstens 0,50 Milli|Max. 0,50 mA|Max. 0,50 mA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.item << (c.einzelReport ? " einzel" : " gesamt"));

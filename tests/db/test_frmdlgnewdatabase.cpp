@@ -213,7 +213,7 @@ TEST_F(NewDatabaseWindow, NewFileHoldsTheFullSchemaOnceUpgraded)
     EXPECT_FALSE(catalog::relations(c, t).contains(QStringLiteral("SETTINGS")));
     TUpdateDB upgrade(&c, &t);
     upgrade.CheckAndUpdate();
-    EXPECT_EQ(upgrade.executedStatements().size(), 1);
+    EXPECT_EQ(upgrade.executedStatements().size(), 6); // the settings table and the five bound marks
     fb::Transaction pt(&program);
     EXPECT_EQ(catalog::dump(c, t), catalog::dump(program, pt));
     EXPECT_EQ(catalog::rows(c, t, QStringLiteral("SELECT * FROM GRENZWERTE ORDER BY ID")),

@@ -210,7 +210,7 @@ TEST_F(NewSchema, InitialRows)
             << table;
 }
 
-TEST_F(NewSchema, FirstUpgradeAddsOnlyTheSettingsTable)
+TEST_F(NewSchema, FirstUpgradeAddsOnlyTheSettingsTableAndTheBoundMarks)
 {
     fb::Connection c;
     c.setDatabaseName(testenv::freshPath(QStringLiteral("upgrade.fdb")));
@@ -223,7 +223,12 @@ TEST_F(NewSchema, FirstUpgradeAddsOnlyTheSettingsTable)
     upgrade.CheckAndUpdate();
     EXPECT_EQ(upgrade.executedStatements(),
               list({"CREATE TABLE SETTINGS (id    INTEGER NOT NULL, bezeichnung VARCHAR(128), wert  VARCHAR(128), "
-                    "PRIMARY KEY(id) ) ;"}));
+                    "PRIMARY KEY(id) ) ;",
+                    "ALTER TABLE PRUEFSCHRITTE ADD SCHUTZLEITWIDERSTAND_VZ VARCHAR(1); ",
+                    "ALTER TABLE PRUEFSCHRITTE ADD ISOLATIONSPRUEFUNG_VZ VARCHAR(1); ",
+                    "ALTER TABLE PRUEFSCHRITTE ADD ERSATZABLEITSTROM_VZ VARCHAR(1); ",
+                    "ALTER TABLE PRUEFSCHRITTE ADD DIFFERENZSTROM_VZ VARCHAR(1); ",
+                    "ALTER TABLE PRUEFSCHRITTE ADD BERUEHRUNGSTROM_VZ VARCHAR(1); "}));
     EXPECT_EQ(catalog::columns(c, t, L("SETTINGS")),
               list({"ID INTEGER NOT NULL", "BEZEICHNUNG VARCHAR(128)", "WERT VARCHAR(128)"}));
     EXPECT_EQ(catalog::primaryKey(c, t, L("SETTINGS")), list({"ID"}));
@@ -234,6 +239,7 @@ TEST_F(NewSchema, FirstUpgradeAddsOnlyTheSettingsTable)
     const int at = after.indexOf(L("RELATION SETTINGS"));
     ASSERT_GE(at, 0);
     after.erase(after.begin() + at, after.begin() + at + 5); // the relation, three columns, its key
+    after.removeIf([](const QString& line) { return line.contains(L("_VZ VARCHAR(1)")); });
     EXPECT_EQ(after, before);
 }
 

@@ -42,6 +42,11 @@ const QStringList kWertII = list({"ALTER TABLE GRENZWERTE ADD WERT_II DECIMAL (1
                                   "UPDATE GRENZWERTE SET WERT_II = 0.5 WHERE ID = 2; ",
                                   "UPDATE GRENZWERTE SET WERT_II = 0.5 WHERE ID = 3; ",
                                   "UPDATE GRENZWERTE SET WERT_III = 0.25 WHERE ID = 1; "});
+const QStringList kMarks = list({"ALTER TABLE PRUEFSCHRITTE ADD SCHUTZLEITWIDERSTAND_VZ VARCHAR(1); ",
+                                 "ALTER TABLE PRUEFSCHRITTE ADD ISOLATIONSPRUEFUNG_VZ VARCHAR(1); ",
+                                 "ALTER TABLE PRUEFSCHRITTE ADD ERSATZABLEITSTROM_VZ VARCHAR(1); ",
+                                 "ALTER TABLE PRUEFSCHRITTE ADD DIFFERENZSTROM_VZ VARCHAR(1); ",
+                                 "ALTER TABLE PRUEFSCHRITTE ADD BERUEHRUNGSTROM_VZ VARCHAR(1); "});
 
 QStringList viewCreate()
 {
@@ -95,21 +100,26 @@ TEST(UpgradeSteps, EachOlderLayoutGetsExactlyItsMissingStepsAndEndsCurrent)
         QStringList expected;
     };
     const Case cases[] = {
-        {"current file", list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_current.sql", "settings_table.sql"}),
+        {"current file",
+         list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_current.sql", "settings_table.sql",
+               "pruefschritte_marks.sql"}),
          {}},
         {"first version",
          list({"upgrade_base.sql", "prueflinge_v1.sql", "grenzwerte_wert.sql"}),
-         kSettings + kItemColumns + viewReplace() + kWertI + kWertII},
+         kSettings + kItemColumns + viewReplace() + kWertI + kWertII + kMarks},
         {"old test items and view",
-         list({"upgrade_base.sql", "prueflinge_v1.sql", "grenzwerte_current.sql", "settings_table.sql"}),
+         list({"upgrade_base.sql", "prueflinge_v1.sql", "grenzwerte_current.sql", "settings_table.sql", "pruefschritte_marks.sql"}),
          kItemColumns + viewReplace()},
         {"limits without class columns",
-         list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_wert.sql", "settings_table.sql"}),
+         list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_wert.sql", "settings_table.sql", "pruefschritte_marks.sql"}),
          kWertI + kWertII},
         {"view missing",
          list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_current.sql", "settings_table.sql",
-               "drop_view.sql"}),
+               "drop_view.sql", "pruefschritte_marks.sql"}),
          viewCreate()},
+        {"measurements without bound marks",
+         list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_current.sql", "settings_table.sql"}),
+         kMarks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +197,7 @@ TEST(UpgradeFailure, ClassThreeColumnWithoutClassTwoFailsOnceThenIsSkipped)
 
     TUpdateDB next(&f.conn, f.tra.get());
     next.CheckAndUpdate();
-    EXPECT_EQ(next.executedStatements(), QStringList());
+    EXPECT_EQ(next.executedStatements(), kMarks); // the steps after the failed one
 }
 
 TEST(UpgradeTests, CatalogueLookups)

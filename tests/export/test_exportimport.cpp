@@ -123,9 +123,13 @@ TEST_F(ExportTest, InspectionResultsFollowTheReportChoice)
     EXPECT_EQ(t.rows[0][1].text, QStringLiteral("Bohrmaschine"));
     EXPECT_EQ(t.rows[0][7].kind, Cell::Decimal);
     EXPECT_DOUBLE_EQ(t.rows[0][7].number, 0.12);
-    EXPECT_EQ(t.rows[0][13].text, QStringLiteral("Bestanden"));
+    EXPECT_EQ(t.headers[8], QStringLiteral("Grenzwert Schutzleiterwiderstand"));
+    EXPECT_EQ(t.rows[0][8].text, QStringLiteral("Max. 0,30 Ohm")) << "the limit it was judged by";
+    const int ergebnis = int(t.headers.indexOf(QStringLiteral("Ergebnis")));
+    EXPECT_EQ(t.rows[0][size_t(ergebnis)].text, QStringLiteral("Bestanden"));
     EXPECT_EQ(t.rows[1][6].text, QStringLiteral("Fehler")) << "the coffee machine's visual check";
-    EXPECT_EQ(t.rows[1][13].text, QStringLiteral("Nicht bestanden"));
+    EXPECT_EQ(t.rows[1][size_t(ergebnis)].text, QStringLiteral("Nicht bestanden"));
+    EXPECT_EQ(t.rows[1][5].kind, Cell::Empty) << "a failed item has no next date";
     // "Fehlerhafte Prüfungen" chosen: only that one
     rows.tag = 2;
     rows.setFiltered(true);
@@ -136,7 +140,7 @@ TEST_F(ExportTest, InspectionResultsFollowTheReportChoice)
     rows.tag = 0;
     CsvWriter w;
     w.addTable(ergebnisTable(*dm, rows));
-    EXPECT_TRUE(QString::fromUtf8(w.data()).contains(QStringLiteral("\r\n1;Bohrmaschine;Halle;I;01.03.2024;01.03.2025;Bestanden;0,12;1234,5;")));
+    EXPECT_TRUE(QString::fromUtf8(w.data()).contains(QStringLiteral("\r\n1;Bohrmaschine;Halle;I;01.03.2024;01.03.2025;Bestanden;0,12;Max. 0,30 Ohm;1234,5;Min. 1,00 MOhm;")));
 }
 
 Sheet csv(const char* text)

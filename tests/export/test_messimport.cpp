@@ -111,12 +111,12 @@ TEST(MessImportValues, SpellingsGiveStoredValueAndVerdict)
         SCOPED_TRACE(c.cell.toString().toStdString() + " / " + messFieldCaption(messField(c.m)).toStdString() + " / SK " + c.klasse);
         QString error;
         const std::optional<MesswertCell> read = readMesswert(c.cell, c.m, QString::fromUtf8(c.unit), &error);
-        const QString klasse = QString::fromLatin1(c.klasse);
-        std::optional<Bewertung> b;
+        const PrueflingDaten item{QString::fromLatin1(c.klasse), 0.3};
+        std::optional<Urteil> b;
         if (read && read->value)
-            b = bewerteZelle(c.m, *read, klasse, limits(c.m));
+            b = bewerteZelle(c.m, *read, item, limits(c.m));
         if (c.stored && QByteArray(c.stored) == "!") {
-            EXPECT_TRUE(!read || !b) << "a fault";
+            EXPECT_TRUE(!read || b->art == Urteil::Unbestimmt) << "a fault";
             EXPECT_TRUE(read || !error.isEmpty());
             continue;
         }
@@ -131,13 +131,13 @@ TEST(MessImportValues, SpellingsGiveStoredValueAndVerdict)
         ASSERT_TRUE(b);
         switch (c.verdict) {
         case V::Pass:
-            EXPECT_TRUE(b->judged && b->passed);
+            EXPECT_EQ(b->art, Urteil::Bestanden);
             break;
         case V::Fail:
-            EXPECT_TRUE(b->judged && !b->passed);
+            EXPECT_EQ(b->art, Urteil::NichtBestanden);
             break;
         case V::NotJudged:
-            EXPECT_FALSE(b->judged);
+            EXPECT_EQ(b->art, Urteil::NichtAnwendbar);
             break;
         case V::Unknown:
             ADD_FAILURE();
@@ -396,12 +396,25 @@ TEST_F(MessImportTest, WritesJudgedByTheItemsClassAndOwnLimitAndMarksDisagreemen
     EXPECT_EQ(column(1004, "BEMERKUNG"), QStringLiteral("NULL")) << "agreement is not noted";
     EXPECT_EQ(column(1002, "FUNKTIONSPRUEFUNG_BESTANDEN"), QStringLiteral("NULL"));
 
-    // without a date: the import time; without check columns: passed, as a new measurement starts
+    // without a date: the import time; without check columns: the checks are not recorded,
+    // never passed, and the measurement is not passed until someone records them
     const MessPlan q = plan(QStringLiteral("Nr.;RPE\n1;0,2\n"), 100, MessMatch::Nummer, true);
     ASSERT_EQ(q.toWrite(), 1) << texts(q).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(q.rows[0].pruefdatum, fb::wallClock(QDate(2024, 9, 3), QTime(8, 0)));
-    EXPECT_EQ(q.rows[0].sicht, std::optional<bool>(true));
-    EXPECT_TRUE(q.rows[0].bestanden);
+    EXPECT_FALSE(q.rows[0].sicht.has_value());
+    EXPECT_FALSE(q.rows[0].funktion.has_value());
+    EXPECT_FALSE(q.rows[0].bestanden);
+}
+
+TEST_F(MessImportTest, ABoundIsStoredWithItsMark)
+{
+    const MessPlan p = plan(QStringLiteral("Nr.;Sicht;RPE;RISO;IEA;Funktion\n21;OK;0,1;>500 MOhm;<0,01 mA;OK\n"));
+    ASSERT_EQ(p.toWrite(), 1) << texts(p).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(writeMessImport(*dm, context, p), 1);
+    EXPECT_EQ(column(1003, "ISOLATIONSPRUEFUNG"), QStringLiteral("500.0000"));
+    EXPECT_EQ(column(1003, "ISOLATIONSPRUEFUNG_VZ"), QStringLiteral(">"));
+    EXPECT_EQ(column(1003, "ERSATZABLEITSTROM_VZ"), QStringLiteral("<"));
+    EXPECT_EQ(column(1003, "SCHUTZLEITWIDERSTAND_VZ"), QStringLiteral("NULL"));
 }
 
 TEST_F(MessImportTest, ReimportAddsNothingAndAnotherTimeIsAFaultUnlessReplacing)
@@ -505,7 +518,8 @@ TEST_F(MessImportTest, UnknownItemsAreMadeFromTheRowWhenAsked)
     const MessRow& r = p.rows[1];
     EXPECT_TRUE(r.neu);
     EXPECT_EQ(r.item.schutzklasse, QStringLiteral("II"));
-    EXPECT_TRUE(r.bestanden) << "2,5 MOhm passes class II";
+    EXPECT_EQ(r.flags[size_t(Messwert::Isolation)], std::optional<bool>(true)) << "2,5 MOhm passes class II";
+    EXPECT_FALSE(r.bestanden) << "the file has no visual and functional check";
     EXPECT_EQ(writeMessImport(*dm, context, p), 1);
     const qint64 id = scalar(QStringLiteral("SELECT ID FROM PRUEFLINGE WHERE OBJEKTE_ID = 10 AND NUMMER = 40"));
     EXPECT_GE(id, 5000);
@@ -557,6 +571,10 @@ TEST_F(MessImportTest, ProfilesAreKeptByName)
     removeMessProfile(dm->Settings(), QStringLiteral("Benning"));
     EXPECT_EQ(messProfileNames(dm->Settings()), QStringList{QStringLiteral("Secutest/Pro [alt]")});
     EXPECT_FALSE(loadMessProfile(dm->Settings(), QStringLiteral("Benning")));
+    // stored by the fields' names, not by their position
+    const QString stored = dm->Settings().readString(QStringLiteral("MessimportProfile"), QString());
+    EXPECT_TRUE(stored.contains(QStringLiteral("\"isolation\":5"))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("\"pruefling\":2"))) << stored.toStdString();
 
     // the columns a file lacks
     Sheet narrow;
@@ -579,6 +597,34 @@ TEST_F(MessImportTest, ProfilesAreKeptByName)
         }
     }
     EXPECT_EQ(dm->Settings().readString(QStringLiteral("MessimportProfile"), QString()), damaged);
+}
+
+TEST_F(MessImportTest, AProfileSavedByPositionIsReadAndSavedAgainByName)
+{
+    // as profiles were saved before: fourteen columns by position, five units by position
+    dm->Settings().writeString(QStringLiteral("MessimportProfile"),
+                               QStringLiteral("{\"Alt\":{\"spalten\":[0,1,2,-1,-1,3,4,5,6,-1,7,8,9,10],"
+                                              "\"einheiten\":[\"mOhm\",\"\",\"uA\",\"\",\"\"],\"ueberschrift\":true,\"zuordnung\":\"code\"}}"));
+    const std::optional<MessMapping> m = loadMessProfile(dm->Settings(), QStringLiteral("Alt"));
+    ASSERT_TRUE(m);
+    EXPECT_EQ((*m)[MessField::Datum], 0);
+    EXPECT_EQ((*m)[MessField::Pruefling], 2);
+    EXPECT_EQ((*m)[MessField::Bezeichnung], -1);
+    EXPECT_EQ((*m)[MessField::Sicht], 3);
+    EXPECT_EQ((*m)[MessField::Schutzleiter], 4);
+    EXPECT_EQ((*m)[MessField::Differenz], -1);
+    EXPECT_EQ((*m)[MessField::Beruehrung], 7);
+    EXPECT_EQ((*m)[MessField::Funktion], 8);
+    EXPECT_EQ((*m)[MessField::Bemerkung], 10);
+    EXPECT_EQ(m->unit[size_t(Messwert::Schutzleiter)], QStringLiteral("mOhm"));
+    EXPECT_EQ(m->unit[size_t(Messwert::Ersatzableit)], QStringLiteral("uA"));
+    EXPECT_EQ(m->match, MessMatch::Code);
+    const QString stored = dm->Settings().readString(QStringLiteral("MessimportProfile"), QString());
+    EXPECT_FALSE(stored.contains(QLatin1Char('['))) << stored.toStdString();
+    const std::optional<MessMapping> again = loadMessProfile(dm->Settings(), QStringLiteral("Alt"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->column, m->column);
+    EXPECT_EQ(again->unit, m->unit);
 }
 
 } // namespace

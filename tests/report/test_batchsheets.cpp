@@ -81,12 +81,17 @@ TEST_F(BatchSheetsTest, ItemsAndResultsAsCsvOrWorkbook)
             EXPECT_EQ(s.rows[1][1].toString(), QStringLiteral("Kaffeemaschine"));
             // item 3 has the variable cable of 12.5 m
             EXPECT_EQ(s.rows[3][7].toString(), workbook ? QStringLiteral("12.5") : QStringLiteral("12,5"));
-        } else {
-            EXPECT_EQ(s.rows[0][13].toString(), QStringLiteral("Ergebnis"));
+        }
+        // the results' verdict stands in the column headed "Ergebnis"
+        size_t check = size_t(c.checkColumn);
+        if (!c.items) {
+            const auto& h = s.rows[0];
+            check = size_t(std::find(h.begin(), h.end(), QVariant(QStringLiteral("Ergebnis"))) - h.begin());
+            ASSERT_LT(check, h.size());
         }
         if (c.everyRow) {
             for (size_t i = 1; i < s.rows.size(); ++i)
-                EXPECT_EQ(s.rows[i][size_t(c.checkColumn)].toString(), QString::fromUtf8(c.everyRow)) << "row " << i;
+                EXPECT_EQ(s.rows[i][check].toString(), QString::fromUtf8(c.everyRow)) << "row " << i;
         }
     }
 }

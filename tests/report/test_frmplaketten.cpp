@@ -132,7 +132,10 @@ TEST_F(PlakettenTest, ExportWritesTheReportsRowsAsWorkbook)
         EXPECT_EQ(dialogs.lastFileRequest.proposedName, QStringLiteral("Wiederholungsprüfung 2024.csv"));
         const exporter::Sheet s = exporter::readWorkbook(out);
         ASSERT_EQ(int(s.rows.size()), 1 + reportfixture::failedCount(10)) << "the failed items chosen";
-        EXPECT_EQ(s.rows[1][13].toString(), QStringLiteral("Nicht bestanden"));
+        const auto& headings = s.rows[0];
+        const auto ergebnis = std::find(headings.begin(), headings.end(), QVariant(QStringLiteral("Ergebnis"))) - headings.begin();
+        ASSERT_LT(size_t(ergebnis), headings.size());
+        EXPECT_EQ(s.rows[1][size_t(ergebnis)].toString(), QStringLiteral("Nicht bestanden"));
         EXPECT_EQ(s.rows[1][4].toDate(), QDate(2024, 3, 4));
     });
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();

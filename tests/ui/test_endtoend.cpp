@@ -104,6 +104,14 @@ protected:
         }
         FAIL() << "no row for " << bezeichnung.toStdString();
     }
+    void newKunde(const QString& name)
+    {
+        win->Kunden1->trigger();
+        kunden->btNew->click();
+        type(kunden->editName, name);
+        kunden->DBNavButton3->click();
+        kunden->btnCancel->click();
+    }
     void newObjekt(const QString& name)
     {
         win->Objekte1->trigger();
@@ -232,6 +240,53 @@ TEST_F(EndToEnd, FromAnEmptyDatabaseToTheFirstMeasurement)
               QStringLiteral("Bäckerei Öhler|Backstube|Frühjahr|Jürgen Weiß|Teigknetmaschine|I|0.1200"));
 }
 
+// The item's class corrected while its measurement is open: the window judges anew and
+// shows the new limit, and the protocol saved afterwards says "nicht bestanden" beside
+// that limit, with no next date.
+TEST_F(EndToEnd, AClassChangedWhileMeasuringIsJudgedOnTheProtocol)
+{
+    Clock::setSource([] { return QDateTime(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC); });
+    report::setLayoutFileOverride(QStringLiteral(OHMVISTA_LAYOUT_FILE));
+    start();
+    newKunde(QStringLiteral("Bäckerei Öhler"));
+    newObjekt(QStringLiteral("Backstube"));
+    newPruefung(QStringLiteral("Backstube 2026"));
+    win->DBNavButton1->click();
+    type(messobjekt->cbBezeichnung->lineEdit(), QStringLiteral("Teigknetmaschine"));
+    pick(messobjekt->cbSchutzklasse, QStringLiteral("I"));
+    messobjekt->btnSave->click();
+    ASSERT_FALSE(messobjekt->isVisible()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+
+    win->btnMessungNeu->click();
+    ASSERT_TRUE(messung->isVisible());
+    type(messung->editErsatzableitstrom, QStringLiteral("1,00"));
+    messung->editErsatzableitstrom->commitPending(); // the focus leaves it, as a click elsewhere does
+    EXPECT_EQ(messung->chkErsatzableitstrom->checkState(), Qt::Checked) << "1,00 mA passes class I";
+    EXPECT_TRUE(dialogs.shown().empty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    // "Prüfling bearbeiten" with the measurement still open: class II
+    win->DBNavButton2->click();
+    ASSERT_TRUE(messobjekt->isVisible()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    pick(messobjekt->cbSchutzklasse, QStringLiteral("II"));
+    messobjekt->btnSave->click();
+    ASSERT_FALSE(messobjekt->isVisible()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(messung->isVisible());
+    EXPECT_EQ(int(dm->dsetPruefschritte->state()), int(ds::State::Insert));
+    EXPECT_EQ(messung->Label19->text(), QStringLiteral("Max.     0,50 mA"));
+    EXPECT_EQ(messung->chkErsatzableitstrom->checkState(), Qt::Unchecked) << "judged again against 0,50 mA";
+    messung->btnSave->click();
+    ASSERT_FALSE(messung->isVisible()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(query(QStringLiteral("SELECT ERSATZABLEITSTROM, ERSATZABLEITSTROM_BESTANDEN FROM PRUEFSCHRITTE")), QStringLiteral("1.0000|0"));
+
+    const QString text = protocols(dir.filePath(QStringLiteral("protokoll.pdf")));
+    // (the reading order of pdftotext puts the value columns after the captions)
+    EXPECT_TRUE(text.contains(QStringLiteral("Ersatzableitstrom Max. 0,50 mA"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1,00 mA"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Die Prüfung wurde nicht bestanden"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Nächste Prüfung nach Instandsetzung"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("04.05.2027"))) << text.toStdString();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+}
+
 // A day of an inspector, keyboard and mouse only: two objects of one customer, an
 // inspection each, items typed into the first and imported into the second, measurements
 // in both; each protocol shows exactly its own measurements, "Anzahl Prüflinge" is right
@@ -245,11 +300,7 @@ TEST_F(EndToEnd, AnInspectorsDayWithTwoObjects)
     type(auftragnehmer->editname, QStringLiteral("Elektro-Prüfdienst Weiß"));
     auftragnehmer->DBNavButton1->click();
     auftragnehmer->btnClose->click();
-    win->Kunden1->trigger();
-    kunden->btNew->click();
-    type(kunden->editName, QStringLiteral("Bäckerei Öhler"));
-    kunden->DBNavButton3->click();
-    kunden->btnCancel->click();
+    newKunde(QStringLiteral("Bäckerei Öhler"));
 
     // morning: the bakery, two items typed and measured
     newObjekt(QStringLiteral("Backstube"));

@@ -84,10 +84,11 @@ TEST_F(Faelligkeiten, MenuItemSitsBelowBerichteAndOpensTheList)
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Fällige Prüfungen"));
     EXPECT_EQ(f->dtBis->date(), QDate(2025, 7, 31));
-    // never tested first, then the oldest due date; the drill is due only in September
+    // never tested first, then the failed coffee machine (due at once), then the oldest due
+    // date; the drill is due only in September
     EXPECT_EQ(ids(f), QList<int>({2000, 1004, 1003, 1001, 1100}));
     EXPECT_EQ(f->model().text(0, FaelligkeitenModel::Naechste), QStringLiteral("nie geprüft"));
-    EXPECT_EQ(f->model().text(3, FaelligkeitenModel::Naechste), QStringLiteral("01.03.2025"));
+    EXPECT_EQ(f->model().text(3, FaelligkeitenModel::Naechste), QStringLiteral("sofort"));
     EXPECT_EQ(f->model().text(3, FaelligkeitenModel::Letzte), QStringLiteral("01.03.2024"));
     EXPECT_EQ(f->model().text(3, FaelligkeitenModel::Ergebnis), QStringLiteral("Nicht bestanden"));
     EXPECT_EQ(f->model().text(4, FaelligkeitenModel::Ergebnis), QStringLiteral("Bestanden"));
@@ -171,7 +172,7 @@ TEST_F(Faelligkeiten, FiltersByCustomer)
     EXPECT_EQ(f->lbKunden->text(), QStringLiteral("Zimmerei Holz: 4"));
     f->dtBis->setDate(QDate(2024, 1, 1));
     f->btnAktualisieren->click();
-    EXPECT_EQ(ids(f), QList<int>({1004, 1003}));
+    EXPECT_EQ(ids(f), QList<int>({1004, 1003, 1001})) << "a failed item is due whatever the day";
 }
 
 // "Fällig bis" is the date typed, whatever day the field showed; Enter reads the list
@@ -191,8 +192,8 @@ TEST_F(Faelligkeiten, TypedDateIsTheListsDate)
         {"30.09.2025", QDate(2025, 9, 30), {2000, 1004, 1003, 1001, 1100, 1000}, ""},
         // a day the month shown (September) does not have
         {"31.12.2027", QDate(2027, 12, 31), {2000, 1004, 1003, 1001, 1100, 1000, 1002}, ""},
-        {"1.1.24", QDate(2024, 1, 1), {2000, 1004, 1003}, ""},
-        {"31.06.2025", QDate(2024, 1, 1), {2000, 1004, 1003}, "Den 31.06.2025 gibt es nicht: der Juni 2025 hat 30 Tage."},
+        {"1.1.24", QDate(2024, 1, 1), {2000, 1004, 1003, 1001}, ""},
+        {"31.06.2025", QDate(2024, 1, 1), {2000, 1004, 1003, 1001}, "Den 31.06.2025 gibt es nicht: der Juni 2025 hat 30 Tage."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -291,8 +292,9 @@ TEST_F(Faelligkeiten, ExportsTheListAsCsvInTheOrderShown)
          "Letztes Ergebnis", "Status"},
         {"Autohaus Ahrens", "Halle Nord", "1", "Hebebühne", "Halle", "I", "12", "", "", "", "nie geprüft"},
         {"Zimmerei Holz", "Büro", "1", "Drucker", "Empfang", "I", "12", "02.05.2024", "02.05.2025", "Bestanden", "überfällig"},
-        {"Zimmerei Holz", "Werkstatt", "2", "Kaffeemaschine", "Küche", "II", "12", "01.03.2024", "01.03.2025", "Nicht bestanden",
-         "überfällig"},
+        // failed: due again from the day it failed
+        {"Zimmerei Holz", "Werkstatt", "2", "Kaffeemaschine", "Küche", "II", "12", "01.03.2024", "01.03.2024", "Nicht bestanden",
+         "nicht bestanden"},
         {"Zimmerei Holz", "Werkstatt", "3", "Verlängerung", "lager Ost", "III", "12", "", "", "", "nie geprüft"},
         {"Zimmerei Holz", "Werkstatt", "21", "bandsäge", "Lager", "I", "6", "", "", "", "nie geprüft"},
     };

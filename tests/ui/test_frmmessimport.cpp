@@ -49,11 +49,11 @@ TEST_F(MessImportWindowTest, PreviewShowsBothVerdictsFaultsAndImportsOrNothing)
 {
     storeSelection(1, 10, 101);
     TfrmMain* w = create();
-    const QString file = writeFile(QStringLiteral("secutest.csv"), QByteArray("Datum;Uhrzeit;Nr.;Sicht;RPE [Ohm];RISO [MOhm];Ergebnis;Temperatur\n"
-                                                                              "03.09.2024;09:15;21;OK;0,12;>500;OK;20\n"
-                                                                              "03.09.2024;09:20;2;OK;;1,5;OK;20\n"
-                                                                              "03.09.2024;09:25;3;OK;abc;;OK;20\n"
-                                                                              "03.09.2024;09:30;40;OK;0,1;;OK;20\n"));
+    const QString file = writeFile(QStringLiteral("secutest.csv"), QByteArray("Datum;Uhrzeit;Nr.;Sicht;RPE [Ohm];RISO [MOhm];Funktion;Ergebnis;Temperatur\n"
+                                                                              "03.09.2024;09:15;21;OK;0,12;>500;OK;OK;20\n"
+                                                                              "03.09.2024;09:20;2;OK;;1,5;OK;OK;20\n"
+                                                                              "03.09.2024;09:25;3;OK;abc;;OK;OK;20\n"
+                                                                              "03.09.2024;09:30;40;OK;0,1;;OK;OK;20\n"));
     const qint64 before = measured(101);
 
     dialogs.answerPath(file);
@@ -63,7 +63,7 @@ TEST_F(MessImportWindowTest, PreviewShowsBothVerdictsFaultsAndImportsOrNothing)
         EXPECT_TRUE(d.chkUeberschrift->isChecked());
         EXPECT_FALSE(d.chkAnlegen->isChecked());
         EXPECT_FALSE(d.chkErsetzen->isChecked());
-        EXPECT_TRUE(d.lbNichtZugeordnet->text().contains(QStringLiteral("Spalte H: „Temperatur“")));
+        EXPECT_TRUE(d.lbNichtZugeordnet->text().contains(QStringLiteral("Spalte I: „Temperatur“")));
         EXPECT_EQ(d.gridVorschau->rowCount(), 4);
         using C = TfrmMessImport;
         EXPECT_EQ(d.gridVorschau->item(0, C::ColPruefling)->text(), QStringLiteral("21 bandsäge"));

@@ -45,17 +45,19 @@ TEST_F(Messung, LimitColumnShowsTheLimitsOfTheItemsClass)
     struct Case {
         int item;
         const char* klasse;
-        bool schutzleiter; // the protective conductor row shows the item's own limit
+        const char* schutzleiter; // the item's own limit where the row shows it
         const char* rows[4];
     };
+    // every row shows the limit it is judged by for the class, and nothing where none applies
     const Case cases[] = {
-        {1000, "I", true, {"Min.     1,00 MOhm", "Max.     3,50 mA", "Max.     3,50 mA", "Max.     0,50 mA"}},
-        // a row judged by the general limit shows it (leakage and touch current)
-        {1001, "II", false, {"Min.     2,00 MOhm", "Max.     0,50 mA", "Max.     0,50 mA", "Max.     0,50 mA"}},
-        {1004, "III", false, {"Min.     0,25 MOhm", "Max.     0,50 mA", "", "Max.     0,50 mA"}},
-        // no class, and a class in the wrong case: the general limits
-        {1003, "", false, {"Min.     2,00 MOhm", "Max.     0,50 mA", "Max.     3,50 mA", "Max.     0,50 mA"}},
-        {1002, "i", false, {"Min.     2,00 MOhm", "Max.     0,50 mA", "Max.     3,50 mA", "Max.     0,50 mA"}},
+        {1000, "I", "0,50", {"Min.     1,00 MOhm", "Max.     3,50 mA", "Max.     3,50 mA", "Max.     0,50 mA"}},
+        // no protective conductor in class II
+        {1001, "II", nullptr, {"Min.     2,00 MOhm", "Max.     0,50 mA", "Max.     0,50 mA", "Max.     0,50 mA"}},
+        {1004, "III", nullptr, {"Min.     0,25 MOhm", "Max.     0,50 mA", "", "Max.     0,50 mA"}},
+        // no class, and a class in the wrong case: the general limits, the item's own for the
+        // protective conductor, no differential current
+        {1003, "", "0,30", {"Min.     2,00 MOhm", "Max.     0,50 mA", "", "Max.     0,50 mA"}},
+        {1002, "i", "0,30", {"Min.     2,00 MOhm", "Max.     0,50 mA", "", "Max.     0,50 mA"}},
     };
     TfrmMain* w = start(101);
     for (const Case& c : cases) {
@@ -67,12 +69,12 @@ TEST_F(Messung, LimitColumnShowsTheLimitsOfTheItemsClass)
             w->btnMessungNeu->click();
         ASSERT_TRUE(messung->isVisible());
         EXPECT_EQ(messung->txtSchutzklasse->text(), QString::fromLatin1(c.klasse));
-        EXPECT_EQ(messung->Label17_1->isVisible(), c.schutzleiter);
-        EXPECT_EQ(messung->DBText10->isVisible(), c.schutzleiter);
-        EXPECT_EQ(messung->Label17_2->isVisible(), c.schutzleiter);
+        EXPECT_EQ(messung->Label17_1->isVisible(), c.schutzleiter != nullptr);
+        EXPECT_EQ(messung->DBText10->isVisible(), c.schutzleiter != nullptr);
+        EXPECT_EQ(messung->Label17_2->isVisible(), c.schutzleiter != nullptr);
         if (c.schutzleiter) {
             EXPECT_EQ(messung->Label17_1->text(), QStringLiteral("Max."));
-            EXPECT_EQ(messung->DBText10->text(), QStringLiteral("0,50"));
+            EXPECT_EQ(messung->DBText10->text(), QString::fromLatin1(c.schutzleiter));
             EXPECT_EQ(messung->Label17_2->text(), QStringLiteral("Ohm"));
         }
         const QLabel* labels[] = {messung->Label18, messung->Label19, messung->Label20, messung->Label21};
@@ -349,16 +351,24 @@ TEST_F(Messung, ClosingWithInputAsks)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
-TEST_F(Messung, PickingAnotherItemSavesTheMeasurementOrKeepsItsInput)
+TEST_F(Messung, PickingAnotherItemAsksWhetherToSaveTheMeasurement)
 {
+    // "Ja" saves and moves, "Nein" drops and moves, "Abbrechen" keeps the item and the input;
+    // a value that is no number is refused before anything is asked (answer 0: none asked)
     struct Case {
         int item; // not yet measured in the autumn
         const char* typed;
+        int answer;
         bool saved;
+        bool moved;
     };
-    const Case cases[] = {{1001, "0,2", true}, {1002, "abc", false}};
+    const Case cases[] = {{1001, "0,2", IDialogs::Yes, true, true},
+                          {1001, "0,2", IDialogs::No, false, true},
+                          {1001, "0,2", IDialogs::Cancel, false, false},
+                          {1002, "abc", 0, false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(testing::Message() << c.typed << " " << c.answer);
+        sql(QStringLiteral("DELETE FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = %1 AND PRUEFUNGEN_ID = 101").arg(c.item));
         TfrmMain* w = start(101);
         ASSERT_TRUE(dm->dsetPrueflinge->locate(QStringLiteral("ID"), c.item));
         w->btnMessungNeu->click();
@@ -367,21 +377,25 @@ TEST_F(Messung, PickingAnotherItemSavesTheMeasurementOrKeepsItsInput)
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
         dialogs.clear();
+        if (c.answer)
+            dialogs.answer(c.answer);
         clickItem(w, 1000);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages().front() == QStringLiteral("Daten in Bearbeitung...\r\nSichern?"), c.answer != 0);
         const fb::Value saved = stored(QStringLiteral("SELECT SCHUTZLEITWIDERSTAND FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = %1 AND PRUEFUNGEN_ID = 101").arg(c.item));
+        EXPECT_EQ(!saved.isNull(), c.saved);
         if (c.saved) {
-            EXPECT_TRUE(dialogs.shown().empty());
             EXPECT_DOUBLE_EQ(saved.toDouble(), 0.2);
-            EXPECT_EQ(dm->dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger(), 1000);
-            // its record is saved: the window closes rather than offer another item's record
+        }
+        EXPECT_EQ(dm->dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger(), c.moved ? 1000 : c.item);
+        EXPECT_EQ(w->gridPrueflinge->currentIndex().row(), dm->dsetPrueflinge->recNo());
+        if (c.moved) {
+            // the window never goes on to show another item's record
             EXPECT_FALSE(messung->isVisible());
         } else {
-            EXPECT_EQ(dialogs.messages().size(), 1);
-            EXPECT_TRUE(saved.isNull());
-            EXPECT_EQ(dm->dsetPrueflinge->fieldByName(QStringLiteral("ID")).asInteger(), c.item);
-            EXPECT_EQ(w->gridPrueflinge->currentIndex().row(), dm->dsetPrueflinge->recNo());
             EXPECT_EQ(dm->dsetPruefschritte->state(), ds::State::Insert);
-            EXPECT_EQ(messung->editSchutzleitwiderstand->text(), QStringLiteral("abc"));
+            // what was typed, taken into the record where it is a number
+            EXPECT_EQ(messung->editSchutzleitwiderstand->text(), c.answer ? QStringLiteral("0,20") : QString::fromLatin1(c.typed));
             EXPECT_TRUE(messung->isVisible());
             messung->btnCancel->click();
         }

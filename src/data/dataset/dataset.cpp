@@ -471,6 +471,11 @@ void DataSet::settleDetails()
 void DataSet::settleEditing()
 {
     settleDetails();
+    if (isEditing() && beforeLeave) {
+        // what is still typed in the controls counts as changed
+        notify(Event::UpdateData);
+        beforeLeave(*this);
+    }
     checkBrowseMode();
 }
 

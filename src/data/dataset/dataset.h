@@ -93,6 +93,10 @@ public:
     // Runs before the current record is deleted (after the data sets below it are checked);
     // raising there refuses the delete untouched.
     Handler beforeDelete;
+    // Runs when a record being edited is to be settled by another route than its own post
+    // or cancel (the master moves or is read again): it may post or cancel itself, or raise
+    // Abort to keep the record and stop the move. Without it a modified record is posted.
+    Handler beforeLeave;
     std::function<bool(DataSet&)> onFilterRecord;
     int tag = 0;
     void setFiltered(bool on);

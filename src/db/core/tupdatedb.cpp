@@ -91,6 +91,12 @@ void TUpdateDB::CheckAndUpdate()
              "UPDATE GRENZWERTE SET WERT_II = 0.5 WHERE ID = 2; ",
              "UPDATE GRENZWERTE SET WERT_II = 0.5 WHERE ID = 3; ",
              "UPDATE GRENZWERTE SET WERT_III = 0.25 WHERE ID = 1; "});
+    // The bound an instrument wrote (">500 MOhm"), beside each measured value.
+    const QString pruefschritte = QStringLiteral("PRUEFSCHRITTE");
+    for (const char* column : {"SCHUTZLEITWIDERSTAND_VZ", "ISOLATIONSPRUEFUNG_VZ", "ERSATZABLEITSTROM_VZ", "DIFFERENZSTROM_VZ",
+                               "BERUEHRUNGSTROM_VZ"})
+        if (!columnExists(pruefschritte, QString::fromLatin1(column)))
+            execStatement(QStringLiteral("ALTER TABLE PRUEFSCHRITTE ADD %1 VARCHAR(1); ").arg(QString::fromLatin1(column)));
 }
 
 void TUpdateDB::CheckRoles()

@@ -1,5 +1,6 @@
 #include "report/engine/labels.h"
 
+#include "data/bewertung.h"
 #include "data/dataset/query.h"
 #include "data/frmdm.h"
 
@@ -51,14 +52,11 @@ std::vector<LabelItem> readLabelItems(TfrmDM& dm, int pruefungId, bool all)
 {
     ds::Query q(&dm.Database, &dm.Transaction);
     q.setSQL(QStringLiteral(
-        "SELECT PRUEFLING_ID, PRUEFLING_NUMMER, PRUEFLING_BEZEICHNUNG, PRUEFDATUM, PRUEFDATUM_NEXT, "
-        "SICHTPRUEFUNG_BESTANDEN, SCHUTZLEITWIDERSTAND_BESTANDEN, ISOLATIONSPRUEFUNG_BESTANDEN, "
-        "ERSATZABLEITSTROM_BESTANDEN, DIFFERENZSTROM_BESTANDEN, BERUEHRUNGSTROM_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN "
-        "FROM pruefprotokoll WHERE PRUEFUNG_ID = ? ORDER BY PRUEFLING_NUMMER, PRUEFLING_ID"));
+        "SELECT PRUEFLING_ID, PRUEFLING_NUMMER, PRUEFLING_BEZEICHNUNG, PRUEFDATUM, PRUEFDATUM_NEXT, %1 "
+        "FROM pruefprotokoll WHERE PRUEFUNG_ID = ? ORDER BY PRUEFLING_NUMMER, PRUEFLING_ID").arg(messungBestandenSql(QString())));
     q.setParam(0, fb::Value(pruefungId));
     q.exec();
     std::vector<LabelItem> items;
-    auto isTrue = [](const fb::Value& v) { return !v.isNull() && v.toInt64() != 0; };
     while (!q.eof()) {
         LabelItem it;
         it.id = q.value(0).toInt();
@@ -67,13 +65,7 @@ std::vector<LabelItem> readLabelItems(TfrmDM& dm, int pruefungId, bool all)
         it.bezeichnung = q.value(2).toString();
         it.pruefdatum = q.value(3).toDateTime().date();
         it.naechstePruefung = q.value(4).toDateTime().date();
-        bool passed = isTrue(q.value(5));
-        for (int c = 6; c <= 10; ++c) {
-            const fb::Value v = q.value(c);
-            if (!v.isNull())
-                passed = passed && v.toInt64() != 0;
-        }
-        it.bestanden = passed && isTrue(q.value(11));
+        it.bestanden = q.value(5).toInt64() == 1;
         if (all || it.bestanden)
             items.push_back(it);
         q.next();
