@@ -105,6 +105,8 @@ public:
     void dsetObjekteAfterPost(ds::DataSet& d);
     void dsetPruefungen2NewRecord(ds::DataSet& d);
     void dsetPruefungen2AfterPost(ds::DataSet& d);
+    // Refuses another rule set for an inspection that has measurements.
+    void dsetPruefungen2PRUEFGRUNDLAGEChange(ds::Field& f);
     // After a delete the main window's lists drop the record and what hung on it.
     void dsetKundenAfterDelete(ds::DataSet& d);
     void dsetObjekteAfterDelete(ds::DataSet& d);
@@ -157,6 +159,10 @@ public:
     void dsetPrueflingeAfterDelete(ds::DataSet& d);
     void dsetPrueflingeGRENZWERT0Change(ds::Field& f);
     void dsetPrueflingeLAENGEChange(ds::Field& f);
+    void dsetPrueflingeQUERSCHNITTChange(ds::Field& f);
+    void dsetPrueflingeHEIZLEISTUNGChange(ds::Field& f);
+    // An own limit needs its value, its number and its reason.
+    void checkEigenerGrenzwert(ds::DataSet& d);
     // An interval outside 1 to 120 months is refused.
     void dsetPrueflingePRUEFINTERVALChange(ds::Field& f);
     void dsrcPrueflingeStateChange(ds::DataSource& s);
@@ -176,8 +182,13 @@ public:
     // Asks "Daten in Bearbeitung...\r\nSichern?" when the measurement being edited is to be
     // left by another route than its window (another item picked, the list read again).
     void dsetPruefschritteBeforeLeave(ds::DataSet& d);
-    // The current test item as judging needs it.
-    PrueflingDaten aktuellerPruefling() const;
+    // The current test item as judging needs it, with the rules of the inspection of the
+    // measurement shown (else of the chosen inspection).
+    PrueflingDaten aktuellerPruefling();
+    // The item and its inspection's rules of a report row (dsetReportEinzel, dsetReportGesamt).
+    static PrueflingDaten prueflingDatenDerZeile(const ds::DataSet& row);
+    // PRUEFUNGEN.PRUEFGRUNDLAGE of an inspection; NULL without one.
+    fb::Value pruefgrundlageDerPruefung(std::optional<int> pruefungId);
     // Judges every value of the measurement being edited by the item as it is now. A flag
     // unticked by hand stays; one ticked by hand against its limit is unticked, and with
     // `sichern` the save is refused with a message saying so.
@@ -258,7 +269,7 @@ private:
     void bewerteMesswertFeld(Messwert m);
     // Judges the flags of an item's stored measurements again after its class or own limit
     // changed from `alt` to `neu` (flags set by hand: a failure stays). True when any changed.
-    bool bewerteGespeicherteMessungen(int prueflingId, const PrueflingDaten& alt, const PrueflingDaten& neu);
+    bool bewerteGespeicherteMessungen(int prueflingId, const PrueflingDaten& altDaten, const PrueflingDaten& neuDaten);
     std::optional<std::pair<int, PrueflingDaten>> FPrueflingBeimBearbeiten; // item ID and data when its edit began
     bool FGespeicherteNeuBewertet = false;
     bool FBewertet = false;       // the rule, not the user, is setting a flag

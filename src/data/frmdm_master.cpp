@@ -127,7 +127,7 @@ void TfrmDM::createMasterDataSets()
     dsrcObjekte = new DataSource(dsetObjekte, this);
 
     // -- inspections of the current object, by date and by name
-    const QStringList pc = cols("ID,BEZEICHNUNG,DATUM,NEXT_DATUM,PRUEFER,SERIENNUMMER,PRUEFGERAET,BEMERKUNG,OBJEKTE_ID");
+    const QStringList pc = cols("ID,BEZEICHNUNG,DATUM,NEXT_DATUM,PRUEFER,SERIENNUMMER,PRUEFGERAET,BEMERKUNG,OBJEKTE_ID,PRUEFGRUNDLAGE,PRUEFANLASS,KALIBRIERUNG_BIS");
     const QString pruefSelect = QStringLiteral("SELECT ") + pc.join(QLatin1Char(','))
         + QStringLiteral(" FROM PRUEFUNGEN WHERE OBJEKTE_ID =:ID ORDER BY ");
     dsetPruefungen = new DataSet(QStringLiteral("dsetPruefungen"), &Database, &Transaction, this);
@@ -148,6 +148,9 @@ void TfrmDM::createMasterDataSets()
         d.addField(QStringLiteral("PRUEFGERAET"), FieldType::Text).setSize(60);
         d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo);
         d.addField(QStringLiteral("OBJEKTE_ID"), FieldType::Integer);
+        d.addField(QStringLiteral("PRUEFGRUNDLAGE"), FieldType::Text).setSize(60);
+        d.addField(QStringLiteral("PRUEFANLASS"), FieldType::Text).setSize(50);
+        d.addField(QStringLiteral("KALIBRIERUNG_BIS"), FieldType::DateTime).setDisplayFormat(QStringLiteral("dd.mm.yyyy"));
     }
     dsrcPruefungen = new DataSource(dsetPruefungen, this);
 
@@ -169,6 +172,15 @@ void TfrmDM::createMasterDataSets()
         d.addField(QStringLiteral("PRUEFGERAET"), FieldType::Text).setSize(60).setVisible(false);
         d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo).setVisible(false);
         d.addField(QStringLiteral("OBJEKTE_ID"), FieldType::Integer).setVisible(false);
+        d.addField(QStringLiteral("PRUEFGRUNDLAGE"), FieldType::Text)
+            .setSize(60)
+            .setVisible(false)
+            .setOnChange([this](ds::Field& f) { dsetPruefungen2PRUEFGRUNDLAGEChange(f); });
+        d.addField(QStringLiteral("PRUEFANLASS"), FieldType::Text).setSize(50).setVisible(false);
+        d.addField(QStringLiteral("KALIBRIERUNG_BIS"), FieldType::DateTime)
+            .setVisible(false)
+            .setDisplayFormat(QStringLiteral("dd.mm.yyyy"))
+            .setEditFormat(QStringLiteral("dd.mm.yyyy"));
         d.beforeInsert = [this](DataSet& x) { dsetPruefungen2BeforeInsert(x); };
         d.onNewRecord = [this](DataSet& x) { dsetPruefungen2NewRecord(x); };
         d.beforePost = checkPruefungComplete;
@@ -250,20 +262,48 @@ void TfrmDM::dsetPruefungen2NewRecord(DataSet& d)
     // The instrument and usually the inspector stay from one inspection of an object to the
     // next: taken from its latest inspection, so a new one is not refused box by box.
     fb::Statement st(&Database, &Transaction);
-    st.prepare(QStringLiteral("SELECT FIRST 1 PRUEFER, SERIENNUMMER, PRUEFGERAET FROM PRUEFUNGEN"
+    // The instrument's calibration date goes with it, and the reason for the test is usually
+    // the same again.
+    st.prepare(QStringLiteral("SELECT FIRST 1 PRUEFER, SERIENNUMMER, PRUEFGERAET, KALIBRIERUNG_BIS, PRUEFANLASS FROM PRUEFUNGEN"
                               " WHERE OBJEKTE_ID = :ID ORDER BY DATUM DESC, ID DESC"));
     st.setParam(0, fb::Value(dsetObjekte->fieldByName(QStringLiteral("ID")).asInteger()));
     st.execute();
     if (st.fetch()) {
         for (int i = 0; i < st.columnCount(); ++i)
             if (!st.isNull(i))
-                d.fieldByName(st.column(i).name).setAsString(st.value(i).toString());
+                d.fieldByName(st.column(i).name).setValue(st.value(i));
     }
     st.closeCursor();
+    ds::Field& anlass = d.fieldByName(QStringLiteral("PRUEFANLASS"));
+    if (anlass.isNull())
+        anlass.setAsString(pruefanlassTexte().front());
+    // a new inspection is judged by the current standards
+    d.fieldByName(QStringLiteral("PRUEFGRUNDLAGE")).setAsString(pruefgrundlageText(Pruefgrundlage::En2021));
     // On a server the login tells who inspects.
     ds::Field& pruefer = d.fieldByName(QStringLiteral("PRUEFER"));
     if (!FLoginFullName.isEmpty())
         pruefer.setAsString(FLoginFullName.left(pruefer.size() > 0 ? pruefer.size() : 50));
+}
+
+void TfrmDM::dsetPruefungen2PRUEFGRUNDLAGEChange(ds::Field& f)
+{
+    // The rules an inspection was judged by stay with its measurements: stored verdicts and
+    // printed protocols would otherwise disagree.
+    if (f.isNull() || !pruefgrundlageTexte().contains(f.asString()))
+        ds::refuse(QStringLiteral("Bitte eine der angebotenen Prüfgrundlagen wählen."), IDialogs::Warning);
+    const ds::Field& id = f.dataSet()->fieldByName(QStringLiteral("ID"));
+    if (id.isNull())
+        return;
+    ds::Query q(&Database, &Transaction);
+    q.setSQL(QStringLiteral("SELECT COUNT(*) FROM PRUEFSCHRITTE WHERE PRUEFUNGEN_ID = ?"));
+    q.setParam(0, fb::Value(id.asInteger()));
+    q.exec();
+    const int n = q.eof() ? 0 : q.value(0).toInt();
+    q.close();
+    if (n > 0)
+        ds::refuse(QStringLiteral("Die Prüfgrundlage kann nicht mehr geändert werden: zu dieser Prüfung sind schon "
+                                  "Messungen gespeichert, und sie bleiben nach der Prüfgrundlage bewertet, nach der sie gemessen wurden."),
+                   IDialogs::Warning);
 }
 
 void TfrmDM::dsetPruefungen2AfterPost(DataSet& d)

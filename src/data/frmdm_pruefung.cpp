@@ -27,7 +27,8 @@ QString lit(const char* s)
 const QStringList& prueflingeColumns()
 {
     static const QStringList c = lit("ID,BEZEICHNUNG,NUMMER,SCHUTZKLASSE,ORT,PRUEFINTERVAL,OBJEKTE_ID,GRENZWERT0,"
-                                     "SERIENNR,HERSTELLER,BEMERKUNG,VARIABEL,LAENGE")
+                                     "SERIENNR,HERSTELLER,BEMERKUNG,VARIABEL,LAENGE,QUERSCHNITT,HEIZLEISTUNG,"
+                                     "EIGENE_GRENZE_FUER,EIGENE_GRENZE,EIGENE_GRENZE_GRUND")
                                      .split(QLatin1Char(','));
     return c;
 }
@@ -36,7 +37,8 @@ const QStringList& pruefschritteColumns()
 {
     // each measured value with its flag and bound mark, in the order of the fields below
     static const QStringList c = QStringList{lit("PRUEFLINGE_ID"), lit("PRUEFUNGEN_ID"), lit("PRUEFDATUM"), lit(kSichtFlag)}
-                                 + messwertSpalten(true) + QStringList{lit(kFunktionFlag), lit("BEMERKUNG")};
+                                 + messwertSpalten(true)
+                                 + QStringList{lit(kFunktionFlag), lit("BEMERKUNG"), lit(kVerfahrenSpalte), lit(kPruefspannungSpalte)};
     return c;
 }
 
@@ -103,6 +105,25 @@ void TfrmDM::createPruefDataSets()
             .setDisplayFormat(QStringLiteral("#,##0.0"))
             .setEditFormat(QStringLiteral("0.0"))
             .setOnChange([this](Field& f) { dsetPrueflingeLAENGEChange(f); });
+        // the cord's cross-section and the heating power: judged by the current standards
+        d.addField(QStringLiteral("QUERSCHNITT"), FieldType::Decimal)
+            .setScale(4)
+            .setDisplayFormat(QStringLiteral("#,##0.00"))
+            .setEditFormat(QStringLiteral("0.00"))
+            .setDefaultExpression(QStringLiteral("1,5000"))
+            .setOnChange([this](Field& f) { dsetPrueflingeQUERSCHNITTChange(f); });
+        d.addField(QStringLiteral("HEIZLEISTUNG"), FieldType::Decimal)
+            .setScale(4)
+            .setDisplayFormat(QStringLiteral("#,##0.0#"))
+            .setEditFormat(QStringLiteral("0.0#"))
+            .setOnChange([this](Field& f) { dsetPrueflingeHEIZLEISTUNGChange(f); });
+        // a limit of its own for one value, with the reason the protocol prints
+        d.addField(QStringLiteral("EIGENE_GRENZE_FUER"), FieldType::Text).setSize(50);
+        d.addField(QStringLiteral("EIGENE_GRENZE"), FieldType::Decimal)
+            .setScale(4)
+            .setDisplayFormat(QStringLiteral("#,##0.00"))
+            .setEditFormat(QStringLiteral("0.00"));
+        d.addField(QStringLiteral("EIGENE_GRENZE_GRUND"), FieldType::Text).setSize(200);
         d.afterOpen = [this](DataSet& x) { dsetPrueflingeAfterOpen(x); };
         d.afterScroll = [this](DataSet& x) { dsetPrueflingeAfterScroll(x); };
         d.onNewRecord = [this](DataSet& x) { dsetPrueflingeNewRecord(x); };
@@ -182,6 +203,14 @@ void TfrmDM::createPruefDataSets()
             .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("Fehler"))
             .setDefaultExpression(QStringLiteral("Fehler"));
         d.addField(QStringLiteral("BEMERKUNG"), FieldType::Memo).setVisible(false);
+        d.addField(lit(kVerfahrenSpalte), FieldType::Text).setSize(20).setVisible(false).setOnChange([](Field& f) {
+            if (!f.isNull() && !schutzleiterstromVerfahren().contains(f.asString()))
+                ds::refuse(QStringLiteral("Bitte ein angebotenes Messverfahren wählen."), IDialogs::Warning);
+        });
+        d.addField(lit(kPruefspannungSpalte), FieldType::Integer).setVisible(false).setOnChange([](Field& f) {
+            if (!f.isNull() && !pruefspannungen().contains(f.asString()))
+                ds::refuse(QStringLiteral("Bitte eine angebotene Prüfspannung wählen (500 V oder 250 V)."), IDialogs::Warning);
+        });
         d.addCalcField(QStringLiteral("Pruefung_Bestanden"), FieldType::Boolean)
             .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("nicht bestanden"));
         d.beforeInsert = [this](DataSet& x) { dsetPruefschritteBeforeInsert(x); };
@@ -220,6 +249,8 @@ void TfrmDM::createPruefDataSets()
         d->addField(QStringLiteral("FUNKTIONSPRUEFUNG_BESTANDEN"), FieldType::Boolean)
             .setBoolTexts(QStringLiteral("Bestanden"), QStringLiteral("Fehler"));
         d->addField(QStringLiteral("BEMERKUNG"), FieldType::Memo);
+        d->addField(lit(kVerfahrenSpalte), FieldType::Text).setSize(20);
+        d->addField(lit(kPruefspannungSpalte), FieldType::Integer);
         return d;
     };
     dsetPruefschrittVorher = vergleich(QStringLiteral("dsetPruefschrittVorher"),
@@ -335,6 +366,9 @@ void TfrmDM::dsetPrueflingeBeforePost(DataSet& d)
     if (nummer.isNull())
         ds::refuse(QStringLiteral("Bitte eine Nummer für den Prüfling eingeben."), IDialogs::Warning);
     const QString nummerText = nummer.asString();
+    if (d.fieldByName(QStringLiteral("QUERSCHNITT")).isNull())
+        ds::refuse(QStringLiteral("Bitte den Querschnitt der Leitung eingeben (mm², üblich 1,5)."), IDialogs::Warning);
+    checkEigenerGrenzwert(d);
     if (!d.fieldByName(QStringLiteral("VARIABEL")).asBoolean())
         d.fieldByName(QStringLiteral("LAENGE")).clear();
     // Through a server another inspector may post the same number at the same moment: the
@@ -351,13 +385,15 @@ void TfrmDM::dsetPrueflingeBeforePost(DataSet& d)
     // transaction as the item, so no protocol prints the new limit beside an old verdict.
     FGespeicherteNeuBewertet = false;
     if (d.state() == State::Edit && FPrueflingBeimBearbeiten && FPrueflingBeimBearbeiten->first == id) {
-        const PrueflingDaten alt = FPrueflingBeimBearbeiten->second, neu = aktuellerPruefling();
-        if (alt.schutzklasse != neu.schutzklasse || alt.grenzwert0 != neu.grenzwert0)
+        PrueflingDaten alt = FPrueflingBeimBearbeiten->second, neu = aktuellerPruefling();
+        // each stored measurement is judged by its own inspection's rules below
+        alt.grundlage = neu.grundlage;
+        if (alt != neu)
             FGespeicherteNeuBewertet = bewerteGespeicherteMessungen(id, alt, neu);
     }
 }
 
-bool TfrmDM::bewerteGespeicherteMessungen(int prueflingId, const PrueflingDaten& alt, const PrueflingDaten& neu)
+bool TfrmDM::bewerteGespeicherteMessungen(int prueflingId, const PrueflingDaten& altDaten, const PrueflingDaten& neuDaten)
 {
     // flags as -1 (none), 0 (failed), 1 (passed)
     auto flagOf = [this](Messwert m, const fb::Value& v, const QString& zeichen, const PrueflingDaten& p) {
@@ -372,12 +408,20 @@ bool TfrmDM::bewerteGespeicherteMessungen(int prueflingId, const PrueflingDaten&
     std::vector<Neu> changed;
     {
         ds::Query q(&Database, &Transaction);
-        q.setSQL(QStringLiteral("SELECT PRUEFUNGEN_ID, %1 FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = ?").arg(messwertSpalten(true).join(lit(", "))));
+        QStringList spalten;
+        for (const QString& c : messwertSpalten(true))
+            spalten << lit("s.") + c;
+        q.setSQL(QStringLiteral("SELECT s.PRUEFUNGEN_ID, %1, u.PRUEFGRUNDLAGE FROM PRUEFSCHRITTE s"
+                                " JOIN PRUEFUNGEN u ON u.ID = s.PRUEFUNGEN_ID WHERE s.PRUEFLINGE_ID = ?")
+                     .arg(spalten.join(lit(", "))));
         q.setParam(0, fb::Value(prueflingId));
         q.exec();
         for (; !q.eof(); q.next()) {
             Neu n{q.value(0).toInt(), {}};
             bool differs = false;
+            // judged by the rules of the inspection the measurement belongs to
+            PrueflingDaten alt = altDaten, neu = neuDaten;
+            alt.grundlage = neu.grundlage = pruefgrundlageVon(q.value(1 + 3 * kMesswerte).toString());
             for (const MesswertInfo& m : messwerte()) {
                 const int c = 1 + 3 * int(m.id);
                 const fb::Value value = q.value(c);
@@ -493,6 +537,39 @@ void TfrmDM::dsetPrueflingeLAENGEChange(Field& f)
     dsetPrueflinge->fieldByName(QStringLiteral("GRENZWERT0")).setAsDecimal(grenzwertFuerLaenge(f.value()));
 }
 
+void TfrmDM::checkEigenerGrenzwert(DataSet& d)
+{
+    const QString fuer = d.fieldByName(QStringLiteral("EIGENE_GRENZE_FUER")).asString().trimmed();
+    const Field& wert = d.fieldByName(QStringLiteral("EIGENE_GRENZE"));
+    const QString grund = d.fieldByName(QStringLiteral("EIGENE_GRENZE_GRUND")).asString().trimmed();
+    if (fuer.isEmpty() && wert.isNull() && grund.isEmpty())
+        return;
+    // a limit nobody can account for never judges
+    if (fuer.isEmpty() || wert.isNull() || grund.isEmpty())
+        ds::refuse(QStringLiteral("Ein eigener Grenzwert braucht den Messwert, für den er gilt, den Grenzwert und die Begründung "
+                                  "(z. B. die Produktnorm, die ihn erlaubt)."),
+                   IDialogs::Warning);
+    bool known = false;
+    for (const MesswertInfo& m : messwerte())
+        known = known || titelVon(m.id) == fuer;
+    if (!known)
+        ds::refuse(QStringLiteral("„%1“ ist kein Messwert, für den ein eigener Grenzwert gelten kann.").arg(fuer), IDialogs::Warning);
+    if (wert.asDecimal() <= fb::Decimal(0, 0))
+        ds::refuse(QStringLiteral("Der eigene Grenzwert muss größer als 0 sein."), IDialogs::Warning);
+}
+
+void TfrmDM::dsetPrueflingeQUERSCHNITTChange(Field& f)
+{
+    if (!f.isNull() && (f.asDecimal() < fb::Decimal(5, 1) || f.asDecimal() > fb::Decimal(300, 0)))
+        ds::refuse(QStringLiteral("Der Querschnitt muss zwischen 0,5 und 300 mm² liegen."), IDialogs::Warning);
+}
+
+void TfrmDM::dsetPrueflingeHEIZLEISTUNGChange(Field& f)
+{
+    if (!f.isNull() && (f.asDecimal() < fb::Decimal(0, 0) || f.asDecimal() > fb::Decimal(1000, 0)))
+        ds::refuse(QStringLiteral("Die Heizleistung muss zwischen 0 und 1000 kW liegen."), IDialogs::Warning);
+}
+
 void TfrmDM::dsrcPrueflingeStateChange(DataSource& s)
 {
     if (FRefilterPending && s.state() == State::Browse)
@@ -524,17 +601,38 @@ bool TfrmDM::calcPruefungBestanden(DataSet& d)
     return messungBestanden(flag(lit(kSichtFlag)), flags, flag(lit(kFunktionFlag)));
 }
 
-PrueflingDaten TfrmDM::aktuellerPruefling() const
+PrueflingDaten TfrmDM::aktuellerPruefling()
 {
-    PrueflingDaten p;
-    p.grenzwert0 = grenzwertFuerLaenge(fb::Value()).toDouble();
-    if (!dsetPrueflinge->isActive() || dsetPrueflinge->isEmpty())
+    // the inspection of the measurement shown, else the chosen one
+    std::optional<int> pruefung = FSelection->pruefungId();
+    if (dsetPruefschritte->isActive() && (dsetPruefschritte->isEditing() || !dsetPruefschritte->isEmpty())) {
+        const Field& k = dsetPruefschritte->fieldByName(QStringLiteral("PRUEFUNGEN_ID"));
+        if (!k.isNull())
+            pruefung = int(k.asInteger());
+    }
+    const fb::Value grundlage = pruefgrundlageDerPruefung(pruefung);
+    if (!dsetPrueflinge->isActive() || dsetPrueflinge->isEmpty()) {
+        PrueflingDaten p = prueflingDaten([](const QString&) { return fb::Value(); }, grundlage);
+        p.grenzwert0 = grenzwertFuerLaenge(fb::Value()).toDouble();
         return p;
-    p.schutzklasse = dsetPrueflinge->fieldByName(QStringLiteral("SCHUTZKLASSE")).asString();
-    const Field& g = dsetPrueflinge->fieldByName(QStringLiteral("GRENZWERT0"));
-    if (!g.isNull())
-        p.grenzwert0 = g.asFloat();
+    }
+    PrueflingDaten p = prueflingDaten([this](const QString& c) { return dsetPrueflinge->fieldByName(c).value(); }, grundlage);
+    if (dsetPrueflinge->fieldByName(QStringLiteral("GRENZWERT0")).isNull())
+        p.grenzwert0 = grenzwertFuerLaenge(fb::Value()).toDouble();
     return p;
+}
+
+fb::Value TfrmDM::pruefgrundlageDerPruefung(std::optional<int> pruefungId)
+{
+    if (!pruefungId || !Database.isOpen())
+        return fb::Value();
+    ds::Query q(&Database, &Transaction);
+    q.setSQL(QStringLiteral("SELECT PRUEFGRUNDLAGE FROM PRUEFUNGEN WHERE ID = ?"));
+    q.setParam(0, fb::Value(*pruefungId));
+    q.exec();
+    const fb::Value v = q.eof() ? fb::Value() : q.value(0);
+    q.close();
+    return v;
 }
 
 void TfrmDM::messwertChange(Messwert m, Field& value)

@@ -97,6 +97,17 @@ QString markColumns()
     return c;
 }
 
+// What judging needs beyond the view's columns: the item's cord and heating, the
+// inspection's rules; read beside the view as well.
+const char* const kExtraColumns = ", i.QUERSCHNITT AS PRUEFLING_QUERSCHNITT, i.HEIZLEISTUNG AS PRUEFLING_HEIZLEISTUNG"
+                                  ", i.EIGENE_GRENZE_FUER AS PRUEFLING_EIGENE_GRENZE_FUER"
+                                  ", i.EIGENE_GRENZE AS PRUEFLING_EIGENE_GRENZE"
+                                  ", i.EIGENE_GRENZE_GRUND AS PRUEFLING_EIGENE_GRENZE_GRUND"
+                                  ", u.PRUEFGRUNDLAGE AS PRUEFUNG_PRUEFGRUNDLAGE, u.PRUEFANLASS AS PRUEFUNG_PRUEFANLASS"
+                                  ", u.KALIBRIERUNG_BIS AS PRUEFUNG_KALIBRIERUNG_BIS"
+                                  ", z.SCHUTZLEITERSTROM_VERFAHREN, z.ISOLATION_PRUEFSPANNUNG";
+const char* const kExtraJoins = " LEFT JOIN PRUEFLINGE i ON i.ID = p.PRUEFLING_ID LEFT JOIN PRUEFUNGEN u ON u.ID = p.PRUEFUNG_ID ";
+
 void setText(DataSet& d, const char* field, const QString& text)
 {
     d.fieldByName(str(field)).setValue(fb::Value(text));
@@ -149,9 +160,10 @@ void TfrmDM::createReportDataSets()
     QStringList columns;
     for (const ReportColumn& c : kReportColumns)
         columns << QStringLiteral("p.") + str(c.name);
-    const QString reportSelect = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + markColumns()
+    const QString reportSelect = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + markColumns() + str(kExtraColumns)
         + QStringLiteral(" FROM pruefprotokoll p LEFT JOIN PRUEFSCHRITTE z"
-                         " ON z.PRUEFLINGE_ID = p.PRUEFLING_ID AND z.PRUEFUNGEN_ID = p.PRUEFUNG_ID ");
+                         " ON z.PRUEFLINGE_ID = p.PRUEFLING_ID AND z.PRUEFUNGEN_ID = p.PRUEFUNG_ID")
+        + str(kExtraJoins);
     auto setupReport = [&](DataSet& d, int grenzwert2Width) {
         for (const ReportColumn& c : kReportColumns) {
             ds::Field& f = d.addField(str(c.name), c.type).setDisplayFormat(str(c.format));
@@ -164,6 +176,24 @@ void TfrmDM::createReportDataSets()
         }
         for (const MesswertInfo& m : messwerte())
             d.addField(str(m.zeichen), FieldType::Text).setSize(1);
+        d.addField(QStringLiteral("PRUEFLING_QUERSCHNITT"), FieldType::Decimal).setScale(4).setDisplayFormat(str(kNumber));
+        d.addField(QStringLiteral("PRUEFLING_HEIZLEISTUNG"), FieldType::Decimal).setScale(4).setDisplayFormat(QStringLiteral("#,##0.0#"));
+        d.addField(QStringLiteral("PRUEFLING_EIGENE_GRENZE_FUER"), FieldType::Text).setSize(50);
+        d.addField(QStringLiteral("PRUEFLING_EIGENE_GRENZE"), FieldType::Decimal).setScale(4).setDisplayFormat(str(kNumber));
+        d.addField(QStringLiteral("PRUEFLING_EIGENE_GRENZE_GRUND"), FieldType::Text).setSize(200);
+        d.addField(QStringLiteral("PRUEFUNG_PRUEFGRUNDLAGE"), FieldType::Text).setSize(60);
+        d.addField(QStringLiteral("PRUEFUNG_PRUEFANLASS"), FieldType::Text).setSize(50);
+        d.addField(QStringLiteral("PRUEFUNG_KALIBRIERUNG_BIS"), FieldType::DateTime).setDisplayFormat(str(kDate));
+        d.addField(str(kVerfahrenSpalte), FieldType::Text).setSize(20);
+        d.addField(str(kPruefspannungSpalte), FieldType::Integer);
+        // the rules and the reason of the test, the instrument's next calibration: printed only
+        // where the inspection names them, so older protocols print as they always did
+        d.addCalcField(QStringLiteral("PruefgrundlageZeile"), FieldType::Text).setSize(160);
+        d.addCalcField(QStringLiteral("KalibrierungZeile"), FieldType::Text).setSize(60);
+        d.addCalcField(QStringLiteral("EigenerGrenzwertHinweis"), FieldType::Text).setSize(300);
+        // the captions of the two rows, naming method and voltage where they were recorded
+        d.addCalcField(QStringLiteral("TitelIsolation"), FieldType::Text).setSize(40);
+        d.addCalcField(QStringLiteral("TitelSchutzleiterstrom"), FieldType::Text).setSize(40);
         d.addCalcField(QStringLiteral("PruefungBestanden"), FieldType::Text).setSize(40);
         d.addCalcField(QStringLiteral("Ergebnis"), FieldType::Text).setSize(20);
         for (int i = 0; i < 5; ++i)
@@ -323,18 +353,40 @@ void TfrmDM::dsetReportCalcFields(DataSet& d)
             (nummer.isNull() ? QString() : nummer.asDecimal().toPlainString()) + QLatin1Char('-')
                 + QString::number(d.fieldByName(QStringLiteral("PRUEFUNG_ID")).asInteger()));
 
-    // 5. the limit each value is judged by for the item's class; none where no limit applies
-    PrueflingDaten p;
-    p.schutzklasse = valueOf(d, "PRUEFLING_SCHUTZKLASSE").toString();
-    const ds::Field& eigen = d.fieldByName(QStringLiteral("PRUEFLING_GRENZWERT0"));
-    if (!eigen.isNull())
-        p.grenzwert0 = eigen.asDecimal().toDouble();
+    // 5. rules, reason for the test and the instrument's calibration
+    const PrueflingDaten p = prueflingDatenDerZeile(d);
+    const QString anlass = valueOf(d, "PRUEFUNG_PRUEFANLASS").toString().trimmed();
+    if (p.grundlage == Pruefgrundlage::En2021 || !anlass.isEmpty()) {
+        QString zeile = QStringLiteral("Prüfgrundlage: ") + pruefgrundlageText(p.grundlage);
+        if (!anlass.isEmpty())
+            zeile += QStringLiteral(" · Prüfanlass: ") + anlass;
+        setText(d, "PruefgrundlageZeile", zeile);
+    }
+    const ds::Field& kalibrierung = d.fieldByName(QStringLiteral("PRUEFUNG_KALIBRIERUNG_BIS"));
+    if (!kalibrierung.isNull())
+        setText(d, "KalibrierungZeile", QStringLiteral("Nächste Kalibrierung des Prüfgeräts: ") + kalibrierung.displayText());
+
+    const fb::Value spannung = valueOf(d, kPruefspannungSpalte);
+    setText(d, "TitelIsolation",
+            QStringLiteral("Isolationswiderstand") + (spannung.isNull() ? QString() : QStringLiteral(" %1 V").arg(spannung.toInt())));
+    const QString verfahren = valueOf(d, kVerfahrenSpalte).toString();
+    setText(d, "TitelSchutzleiterstrom",
+            verfahren == QLatin1String("direkt")           ? QStringLiteral("Schutzleiterstrom, direkt")
+            : verfahren == QLatin1String("Differenzstrom") ? QStringLiteral("Schutzleiterstrom, Differenz")
+                                                            : QStringLiteral("Ersatzableitstrom"));
+
+    std::array<TRecGrenzwert, kMesswerte> limits;
+    for (const MesswertInfo& m : messwerte())
+        limits[size_t(m.id)] = GetGrenzwert(int(m.id));
+    setText(d, "EigenerGrenzwertHinweis", eigeneGrenzeHinweis(p, limits));
+
+    // 6. the limit each value is judged by for the item's class; none where no limit applies
     const Klasse klasse = klasseVon(p.schutzklasse);
     for (const MesswertInfo& m : messwerte()) {
         const TRecGrenzwert e = GetGrenzwert(int(m.id));
         QString text = grenzeText(m.id, p, e);
         if (m.id == Messwert::Ersatzableit && klasse == Klasse::I)
-            text = QStringLiteral("Max ") + twoPlaces(e.Wert_I) + QStringLiteral(" mA");
+            text = QStringLiteral("Max ") + twoPlaces(grenzeFuer(m.id, p, e).value_or(e.Wert_I)) + QStringLiteral(" mA");
         if (m.id == Messwert::Ersatzableit && klasse == Klasse::Andere) {
             // printed through the number field with the limit row's texts
             d.fieldByName(QStringLiteral("Pruefling_Grenzwert3")).setAsFloat(e.Wert);
@@ -342,6 +394,12 @@ void TfrmDM::dsetReportCalcFields(DataSet& d)
         }
         setText(d, m.grenzFeld, text);
     }
+}
+
+PrueflingDaten TfrmDM::prueflingDatenDerZeile(const DataSet& d)
+{
+    return prueflingDaten([&d](const QString& c) { return d.fieldByName(QStringLiteral("PRUEFLING_") + c).value(); },
+                          d.fieldByName(QStringLiteral("PRUEFUNG_PRUEFGRUNDLAGE")).value());
 }
 
 void TfrmDM::dsetReportGesamtFilterRecord(DataSet& d, bool& Accept)

@@ -11,6 +11,18 @@ QString u(const char* s)
 
 const char* const kSichtFlag = "SICHTPRUEFUNG_BESTANDEN";
 const char* const kFunktionFlag = "FUNKTIONSPRUEFUNG_BESTANDEN";
+const char* const kVerfahrenSpalte = "SCHUTZLEITERSTROM_VERFAHREN";
+const char* const kPruefspannungSpalte = "ISOLATION_PRUEFSPANNUNG";
+
+QStringList schutzleiterstromVerfahren()
+{
+    return {u("Ersatzableitstrom"), u("direkt"), u("Differenzstrom")};
+}
+
+QStringList pruefspannungen()
+{
+    return {u("500"), u("250")};
+}
 
 Klasse klasseVon(const QString& schutzklasse)
 {

@@ -72,6 +72,14 @@ inline QString titelVon(Messwert m)
 extern const char* const kSichtFlag;     // SICHTPRUEFUNG_BESTANDEN
 extern const char* const kFunktionFlag;  // FUNKTIONSPRUEFUNG_BESTANDEN
 
+// How a value was measured, beside the values: the method of the protective conductor current
+// in ERSATZABLEITSTROM ("direkt", "Differenzstrom", "Ersatzableitstrom") and the insulation
+// test voltage in V. NULL where nobody recorded it (every measurement stored before).
+extern const char* const kVerfahrenSpalte;    // SCHUTZLEITERSTROM_VERFAHREN
+extern const char* const kPruefspannungSpalte; // ISOLATION_PRUEFSPANNUNG
+QStringList schutzleiterstromVerfahren();
+QStringList pruefspannungen(); // "500", "250"
+
 // Every value column of PRUEFSCHRITTE the table names, with flags and marks, in table order
 // ("SCHUTZLEITWIDERSTAND", "SCHUTZLEITWIDERSTAND_BESTANDEN", "SCHUTZLEITWIDERSTAND_VZ", ...).
 QStringList messwertSpalten(bool mitZeichen);

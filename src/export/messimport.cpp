@@ -570,14 +570,16 @@ MessContext messContext(TfrmDM& dm, int pruefungId)
     MessContext c;
     c.pruefungId = pruefungId;
     ds::Query q(&dm.Database, &dm.Transaction);
-    q.setSQL(lit("SELECT OBJEKTE_ID FROM PRUEFUNGEN WHERE ID = ?"));
+    q.setSQL(lit("SELECT OBJEKTE_ID, PRUEFGRUNDLAGE FROM PRUEFUNGEN WHERE ID = ?"));
     q.setParam(0, fb::Value(pruefungId));
     q.exec();
     if (q.eof())
         throw ExportError(QStringLiteral("Eine Prüfung mit der ID %1 gibt es in der Datenbank nicht.").arg(pruefungId));
     c.objektId = q.value(0).toInt();
+    c.grundlage = pruefgrundlageVon(q.value(1).toString());
     q.close();
-    q.setSQL(lit("SELECT ID, NUMMER, BEZEICHNUNG, SCHUTZKLASSE, SERIENNR, GRENZWERT0 FROM PRUEFLINGE WHERE OBJEKTE_ID = ?"));
+    const QStringList datenSpalten = prueflingDatenSpalten();
+    q.setSQL(lit("SELECT ID, NUMMER, BEZEICHNUNG, SERIENNR, %1 FROM PRUEFLINGE WHERE OBJEKTE_ID = ?").arg(datenSpalten.join(lit(", "))));
     q.setParam(0, fb::Value(c.objektId));
     q.exec();
     while (!q.eof()) {
@@ -586,9 +588,12 @@ MessContext messContext(TfrmDM& dm, int pruefungId)
         if (!q.value(1).isNull())
             i.nummer = q.value(1).toDecimal(0).raw();
         i.bezeichnung = q.value(2).toString();
-        i.schutzklasse = q.value(3).toString();
-        i.seriennr = q.value(4).toString().trimmed();
-        i.grenzwert0 = q.value(5).toDouble();
+        i.seriennr = q.value(3).toString().trimmed();
+        const PrueflingDaten d = prueflingDaten([&](const QString& spalte) { return q.value(4 + int(datenSpalten.indexOf(spalte))); },
+                                                fb::Value());
+        i.schutzklasse = d.schutzklasse;
+        i.grenzwert0 = d.grenzwert0;
+        i.daten = d;
         c.items.push_back(i);
         q.next();
     }
@@ -609,10 +614,27 @@ MessContext messContext(TfrmDM& dm, int pruefungId)
     return c;
 }
 
+QString verfahrenDerUeberschrift(const QString& heading)
+{
+    const QString key = headingKey(splitHeading(heading).name);
+    if (key == QLatin1String("ipe") || key.startsWith(QLatin1String("schutzleiterstrom")))
+        return lit("direkt");
+    if (key == QLatin1String("iea") || key.startsWith(QLatin1String("ersatzableit")))
+        return lit("Ersatzableitstrom");
+    if (key == QLatin1String("idi") || key == QLatin1String("idiff") || key.startsWith(QLatin1String("differenz")))
+        return lit("Differenzstrom");
+    return QString();
+}
+
 MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const MessContext& context)
 {
     MessPlan plan;
     plan.rows.reserve(sheet.rows.size());
+    {
+        const int c = mapping[MessField::Ersatzableit];
+        if (mapping.headerRows > 0 && c >= 0 && !sheet.rows.empty() && c < int(sheet.rows.front().size()))
+            plan.schutzleiterstromVerfahren = verfahrenDerUeberschrift(cellText(sheet.rows.front()[size_t(c)]));
+    }
     auto cell = [&](const std::vector<QVariant>& row, MessField f) {
         const int c = mapping[f];
         return c >= 0 && c < int(row.size()) ? row[size_t(c)] : QVariant();
@@ -776,7 +798,12 @@ MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const Me
             out.werte[size_t(i)] = *c;
             if (!c->value || (out.item.id == 0 && !out.neu))
                 continue;
-            const Urteil u = bewerteZelle(m, *c, PrueflingDaten{out.item.schutzklasse, out.item.grenzwert0}, context.grenzwerte[size_t(i)]);
+            // a new item's class comes from the row; the inspection's rules judge
+            PrueflingDaten daten = out.item.daten;
+            daten.schutzklasse = out.item.schutzklasse;
+            daten.grenzwert0 = out.item.grenzwert0;
+            daten.grundlage = context.grundlage;
+            const Urteil u = bewerteZelle(m, *c, daten, context.grenzwerte[size_t(i)]);
             if (u.art == Urteil::Unbestimmt)
                 fault(f, QStringLiteral("„%1“ sagt nicht, ob der Grenzwert eingehalten ist.").arg(visible(cellText(cell(row, f)))));
             else
@@ -895,7 +922,7 @@ int writeMessImport(TfrmDM& dm, const MessContext& context, const MessPlan& plan
         fb::Statement replace(&dm.Database, &tra);
         // the columns by name, each measured value with its flag and bound mark
         const QStringList columnList = QStringList{lit("PRUEFLINGE_ID"), lit("PRUEFUNGEN_ID"), lit("PRUEFDATUM"), lit(kSichtFlag),
-                                                   lit(kFunktionFlag), lit("BEMERKUNG")}
+                                                   lit(kFunktionFlag), lit("BEMERKUNG"), lit(kVerfahrenSpalte)}
                                        + messwertSpalten(true);
         const QString columns = columnList.join(lit(", "));
         QStringList marks;
@@ -948,6 +975,10 @@ int writeMessImport(TfrmDM& dm, const MessContext& context, const MessPlan& plan
             st->setParam(param(lit(kSichtFlag)), flag(r.sicht));
             st->setParam(param(lit(kFunktionFlag)), flag(r.funktion));
             st->setParam(param(lit("BEMERKUNG")), r.bemerkung.isEmpty() ? fb::Value() : fb::Value(r.bemerkung));
+            // the method only beside a value measured by it
+            const bool strom = r.werte[size_t(Messwert::Ersatzableit)].value.has_value();
+            st->setParam(param(lit(kVerfahrenSpalte)),
+                         strom && !plan.schutzleiterstromVerfahren.isEmpty() ? fb::Value(plan.schutzleiterstromVerfahren) : fb::Value());
             for (const MesswertInfo& m : messwerte()) {
                 const MesswertCell& c = r.werte[size_t(m.id)];
                 st->setParam(param(lit(m.spalte)), c.value ? fb::Value(*c.value) : fb::Value());

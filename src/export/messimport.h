@@ -114,11 +114,14 @@ struct MessItem {
     std::optional<qint64> nummer;
     QString bezeichnung, schutzklasse, seriennr;
     double grenzwert0 = 0.3; // the item's own protective conductor limit
+    // the rest of what judging needs (cord, heating, own limit), as read from the item
+    PrueflingDaten daten;
 };
 
 struct MessContext {
     int pruefungId = 0;
     int objektId = 0;
+    Pruefgrundlage grundlage = Pruefgrundlage::Vde2008; // the inspection's rules
     std::array<TRecGrenzwert, kMesswerte> grenzwerte;
     std::vector<MessItem> items; // of the inspection's object
     // PRUEFDATUM of the items measured in this inspection
@@ -165,6 +168,9 @@ struct MessPlan {
     std::vector<MessRow> rows; // every row that is not empty, in file order
     std::vector<MessProblem> problems;
     int emptyRows = 0;
+    // the method the heading of the protective conductor current names ("IPE": direkt,
+    // "IEA": Ersatzableitstrom); empty where it names none
+    QString schutzleiterstromVerfahren;
     int toWrite() const;
     int faultyRows() const;
 };
@@ -173,6 +179,10 @@ struct MessPlan {
 // ExportError when the inspection does not exist.
 MessContext messContext(TfrmDM& dm, int pruefungId);
 MessPlan planMessImport(const Sheet& sheet, const MessMapping& mapping, const MessContext& context);
+// The method of measuring the protective conductor current a column heading names: "IPE" and
+// "Schutzleiterstrom" direct, "IEA" and "Ersatzableitstrom" the alternative method, "IDI" and
+// "Differenzstrom" the differential one; empty for any other heading.
+QString verfahrenDerUeberschrift(const QString& heading);
 // Writes the rows with status Ok in one transaction of its own (new items first); on any
 // failure nothing is written and the error is thrown. Returns the measurements written.
 int writeMessImport(TfrmDM& dm, const MessContext& context, const MessPlan& plan);

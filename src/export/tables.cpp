@@ -74,8 +74,9 @@ Table ergebnisTable(TfrmDM& dm, ds::DataSet& rows)
         t.headers << titel + (u.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(u)) << QStringLiteral("Grenzwert ") + titel;
         t.widths.insert(t.widths.end(), {14, 16});
     }
-    t.headers << QStringLiteral("Funktionsprüfung") << QStringLiteral("Ergebnis") << QStringLiteral("Bemerkung");
-    t.widths.insert(t.widths.end(), {14, 14, 40});
+    t.headers << QStringLiteral("Funktionsprüfung") << QStringLiteral("Ergebnis") << QStringLiteral("Bemerkung")
+              << QStringLiteral("Prüfspannung Isolation (V)") << QStringLiteral("Messverfahren Schutzleiterstrom");
+    t.widths.insert(t.widths.end(), {14, 14, 40, 14, 18});
     if (!rows.isActive())
         return t;
     auto f = [&rows](const char* name) { return rows.fieldByName(QString::fromLatin1(name)).value(); };
@@ -84,10 +85,7 @@ Table ergebnisTable(TfrmDM& dm, ds::DataSet& rows)
     };
     for (rows.first(); !rows.eof(); rows.next()) {
         const bool bestanden = dm.calcPruefungBestanden(rows);
-        PrueflingDaten p;
-        p.schutzklasse = f("PRUEFLING_SCHUTZKLASSE").toString();
-        if (!f("PRUEFLING_GRENZWERT0").isNull())
-            p.grenzwert0 = f("PRUEFLING_GRENZWERT0").toDouble();
+        const PrueflingDaten p = TfrmDM::prueflingDatenDerZeile(rows);
         std::vector<Cell> row{wholeCell(f("PRUEFLING_NUMMER")), textCell(f("PRUEFLING_BEZEICHNUNG")), textCell(f("PRUEFLING_ORT")),
                               textCell(f("PRUEFLING_SCHUTZKLASSE")), dateCell(f("PRUEFDATUM")),
                               // a failed item has no next date: it is due after its repair
@@ -103,6 +101,8 @@ Table ergebnisTable(TfrmDM& dm, ds::DataSet& rows)
         row.push_back(flag(f("FUNKTIONSPRUEFUNG_BESTANDEN")));
         row.push_back(Cell::of(bestanden ? QStringLiteral("Bestanden") : QStringLiteral("Nicht bestanden")));
         row.push_back(textCell(f("BEMERKUNG")));
+        row.push_back(wholeCell(f(kPruefspannungSpalte)));
+        row.push_back(textCell(f(kVerfahrenSpalte)));
         t.rows.push_back(std::move(row));
     }
     return t;

@@ -325,6 +325,15 @@ TfrmDlgPruefungen::TfrmDlgPruefungen(QWidget* parent) : TfrmDlgListBase(parent, 
     editPruefer = addRow(QStringLiteral("Prüfer"), edit("PRUEFER"), "editPruefer");
     editPruefgeraet = addRow(QStringLiteral("Prüfgerät"), edit("PRUEFGERAET"), "editPruefgeraet");
     editSeriennummer = addRow(QStringLiteral("Seriennummer"), edit("SERIENNUMMER"), "editSeriennummer");
+    cbPruefgrundlage = new DBListCombo;
+    cbPruefgrundlage->setDataField(QStringLiteral("PRUEFGRUNDLAGE"));
+    cbPruefgrundlage->setItems(pruefgrundlageTexte());
+    addRow(QStringLiteral("Prüfgrundlage"), cbPruefgrundlage, "cbPruefgrundlage");
+    cbPruefanlass = new DBListCombo;
+    cbPruefanlass->setDataField(QStringLiteral("PRUEFANLASS"));
+    cbPruefanlass->setItems(pruefanlassTexte());
+    addRow(QStringLiteral("Prüfanlass"), cbPruefanlass, "cbPruefanlass");
+    editKalibrierung = addRow(QStringLiteral("Nächste Kalibrierung"), edit("KALIBRIERUNG_BIS"), "editKalibrierung");
     DBMemo1 = memo("BEMERKUNG");
     addMemoRow(QStringLiteral("Bemerkung"), DBMemo1, "DBMemo1");
 
@@ -337,7 +346,9 @@ TfrmDlgPruefungen::TfrmDlgPruefungen(QWidget* parent) : TfrmDlgListBase(parent, 
     if (!frmDM)
         return;
     ds::DataSource* src = frmDM->dsrcPruefungen2;
-    const QList<QWidget*> order{editBezeichnung, pickerDatum, pickerNextDatum, editPruefer, editPruefgeraet, editSeriennummer, DBMemo1};
+    const QList<QWidget*> order{editBezeichnung, pickerDatum,      pickerNextDatum,  editPruefer,
+                                editPruefgeraet, editSeriennummer, editKalibrierung, cbPruefgrundlage,
+                                cbPruefanlass,   DBMemo1};
     for (QWidget* w : order)
         dynamic_cast<ctl::FieldBinding*>(w)->setDataSource(src);
     DBText2->setDataSource(src);

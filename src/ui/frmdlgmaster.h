@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class DBEdit;
+class DBListCombo;
 class DBGrid;
 class DBMemo;
 class DBText;
@@ -146,6 +147,11 @@ public:
     DBEdit* editPruefer;
     DBEdit* editPruefgeraet;
     DBEdit* editSeriennummer;
+    // the rules the inspection's measurements are judged by
+    DBListCombo* cbPruefgrundlage;
+    // the reason for the test and when the instrument is next due for calibration
+    DBListCombo* cbPruefanlass;
+    DBEdit* editKalibrierung;
     DBMemo* DBMemo1;
 };
 

@@ -150,6 +150,28 @@ TfrmMessobjekt::TfrmMessobjekt(QWidget* parent) : TRecordWindow(parent)
     cbPruefinterval->setItems({QStringLiteral("3"), QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("24"),
                                QStringLiteral("36"), QStringLiteral("48")});
 
+    label(QStringLiteral("Querschnitt"));
+    grid->addWidget(edit(editQuerschnitt, "editQuerschnitt", "QUERSCHNITT"), row, 1);
+    editQuerschnitt->setAlignment(Qt::AlignRight);
+    grid->addWidget(new QLabel(QStringLiteral("mm²"), this), row++, 2, 1, 2);
+    label(QStringLiteral("Heizleistung"));
+    grid->addWidget(edit(editHeizleistung, "editHeizleistung", "HEIZLEISTUNG"), row, 1);
+    editHeizleistung->setAlignment(Qt::AlignRight);
+    grid->addWidget(new QLabel(QStringLiteral("kW"), this), row++, 2, 1, 2);
+    label(QStringLiteral("Eigener Grenzwert"));
+    grid->addWidget(list(cbEigenerFuer, "cbEigenerFuer", "EIGENE_GRENZE_FUER"), row++, 1, 1, 3);
+    {
+        QStringList fuer{QString()};
+        for (const MesswertInfo& m : messwerte())
+            fuer << titelVon(m.id);
+        cbEigenerFuer->setItems(fuer);
+    }
+    label(QStringLiteral("Grenzwert"));
+    grid->addWidget(edit(editEigenerWert, "editEigenerWert", "EIGENE_GRENZE"), row++, 1);
+    editEigenerWert->setAlignment(Qt::AlignRight);
+    label(QStringLiteral("Begründung"));
+    grid->addWidget(edit(editEigenerGrund, "editEigenerGrund", "EIGENE_GRENZE_GRUND"), row++, 1, 1, 3);
+
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -167,8 +189,10 @@ TfrmMessobjekt::TfrmMessobjekt(QWidget* parent) : TRecordWindow(parent)
         keepPlace(w);
 
     // keyboard order: top to bottom, cancel before save
-    const QList<QWidget*> order{cbBezeichnung, editNummer, chkLaenge, editLaenge, cbSchutzklasse, cbOrt, cbPruefinterval,
-                                EditSerienNr, EditHersteller, EditBemerkung, BitBtn1, btnSave};
+    const QList<QWidget*> order{cbBezeichnung,   editNummer,       chkLaenge,    editLaenge,     cbSchutzklasse,
+                                cbOrt,           cbPruefinterval,  editQuerschnitt, editHeizleistung, cbEigenerFuer,
+                                editEigenerWert, editEigenerGrund, EditSerienNr, EditHersteller,  EditBemerkung,
+                                BitBtn1,         btnSave};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
@@ -181,11 +205,12 @@ TfrmMessobjekt::TfrmMessobjekt(QWidget* parent) : TRecordWindow(parent)
 
     if (frmDM) {
         setRecordSource(frmDM->dsrcPrueflinge);
-        for (DBEdit* e : {editNummer, editLaenge, EditSerienNr, EditHersteller, EditBemerkung})
+        for (DBEdit* e : {editNummer, editLaenge, editQuerschnitt, editHeizleistung, editEigenerWert, editEigenerGrund, EditSerienNr,
+                          EditHersteller, EditBemerkung})
             e->setDataSource(frmDM->dsrcPrueflinge);
         for (DBComboBox* c : {cbBezeichnung, cbOrt})
             c->setDataSource(frmDM->dsrcPrueflinge);
-        for (DBListCombo* c : {cbSchutzklasse, cbPruefinterval})
+        for (DBListCombo* c : {cbSchutzklasse, cbPruefinterval, cbEigenerFuer})
             c->setDataSource(frmDM->dsrcPrueflinge);
         chkLaenge->setDataSource(frmDM->dsrcPrueflinge);
         DbGrenzwert0->setDataSource(frmDM->dsrcPrueflinge);

@@ -34,6 +34,13 @@ public:
     QLabel* Image1;
     DBComboBox* cbOrt;
     DBListCombo* cbPruefinterval;
+    // cross-section of the cord in mm² and power of heating elements in kW
+    DBEdit* editQuerschnitt;
+    DBEdit* editHeizleistung;
+    // a limit of its own for one value, with its reason
+    DBListCombo* cbEigenerFuer;
+    DBEdit* editEigenerWert;
+    DBEdit* editEigenerGrund;
     DBEdit* EditSerienNr;
     DBEdit* EditHersteller;
     DBEdit* EditBemerkung;

@@ -259,6 +259,24 @@ TfrmMessung::TfrmMessung(QWidget* parent) : TRecordWindow(parent)
     grid->addWidget(line, row, 0, 1, 6);
     ++row;
 
+    caption(QStringLiteral("Messverfahren"));
+    cbVerfahren = new DBListCombo(this);
+    cbVerfahren->setObjectName(QStringLiteral("cbVerfahren"));
+    cbVerfahren->setDataField(lit(kVerfahrenSpalte));
+    cbVerfahren->setItems(QStringList{QString()} + schutzleiterstromVerfahren());
+    cbVerfahren->setToolTip(QStringLiteral("Wie der Schutzleiterstrom (Zeile Ersatzableitstrom) gemessen wurde"));
+    grid->addWidget(cbVerfahren, row, colWert, 1, 2);
+    ++row;
+
+    caption(QStringLiteral("Prüfspannung"));
+    cbPruefspannung = new DBListCombo(this);
+    cbPruefspannung->setObjectName(QStringLiteral("cbPruefspannung"));
+    cbPruefspannung->setDataField(lit(kPruefspannungSpalte));
+    cbPruefspannung->setItems(QStringList{QString()} + pruefspannungen());
+    cbPruefspannung->setToolTip(QStringLiteral("Prüfspannung der Isolationsprüfung in V"));
+    grid->addWidget(cbPruefspannung, row, colWert, 1, 2);
+    ++row;
+
     caption(QStringLiteral("Prüfdatum"));
     vorher(vorherPruefdatum, "vorherPruefdatum", "PRUEFDATUM");
     editPruefdatum = new DBEdit(this);
@@ -315,7 +333,8 @@ TfrmMessung::TfrmMessung(QWidget* parent) : TRecordWindow(parent)
 
     // keyboard order: values, date, date buttons, flags, remark, then the buttons
     QList<QWidget*> order{editSchutzleitwiderstand, editIsolationspruefung, editErsatzableitstrom, editDifferenzstrom,
-                          editBeruehrungstrom, editPruefdatum, spinPruefdatum, chkSichtpruefung, chkSchutzleitwiderstand,
+                          editBeruehrungstrom, cbVerfahren, cbPruefspannung, editPruefdatum, spinPruefdatum, chkSichtpruefung,
+                          chkSchutzleitwiderstand,
                           chkIsolationspruefung, chkErsatzableitstrom, chkDifferenzstrom, chkBeruehrungstrom,
                           chkFunktionspruefung, DBMemo1, btnCopy, btnCancel, btnSave};
     for (int i = 1; i < order.size(); ++i)
@@ -350,6 +369,8 @@ TfrmMessung::TfrmMessung(QWidget* parent) : TRecordWindow(parent)
             c->setDataSource(frmDM->dsrcPruefschritte);
         DBText9->setDataSource(frmDM->dsrcPruefschritte);
         DBMemo1->setDataSource(frmDM->dsrcPruefschritte);
+        for (DBListCombo* c : {cbVerfahren, cbPruefspannung})
+            c->setDataSource(frmDM->dsrcPruefschritte);
         frmDM->setFrmMessung(this);
     }
     setGrenzwerte();
@@ -387,11 +408,14 @@ void TfrmMessung::setGrenzwerte()
         const TRecGrenzwert g = frmDM ? frmDM->GetGrenzwert(int(m.id)) : TRecGrenzwert{};
         const std::optional<double> limit = item ? grenzeFuer(m.id, p, g) : std::nullopt;
         if (m.id == Messwert::Schutzleiter) {
-            // the item's own limit, read from its record
-            Label17_1->setText(g.Bez1);
+            // the item's own limit, read from its record; where today's standards judge by
+            // the cord's cross-section or an own limit, that one
+            const bool eigen = !limit || *limit == p.grenzwert0;
+            Label17_1->setText(eigen ? g.Bez1 : TGrenzwerte::displayText(g.Bez1, *limit, g.Bez2));
             Label17_2->setText(g.Bez2);
-            for (QWidget* w : {static_cast<QWidget*>(Label17_1), static_cast<QWidget*>(DBText10), static_cast<QWidget*>(Label17_2)})
-                w->setVisible(limit.has_value());
+            Label17_1->setVisible(limit.has_value());
+            for (QWidget* w : {static_cast<QWidget*>(DBText10), static_cast<QWidget*>(Label17_2)})
+                w->setVisible(limit.has_value() && eigen);
             continue;
         }
         labels[int(m.id)]->setText(limit ? TGrenzwerte::displayText(g.Bez1, *limit, g.Bez2) : QString());

@@ -10,6 +10,7 @@
 
 class DBCheckBox;
 class DBEdit;
+class DBListCombo;
 class DBMemo;
 class DBText;
 class QFrame;
@@ -74,6 +75,9 @@ public:
     DBCheckBox* chkFunktionspruefung;
 
     DBText* DBText9; // overall result
+    // how the protective conductor current was measured, and the insulation test voltage
+    DBListCombo* cbVerfahren;
+    DBListCombo* cbPruefspannung;
     DBEdit* editPruefdatum;
     TSpinButton* spinPruefdatum;
     DBMemo* DBMemo1;

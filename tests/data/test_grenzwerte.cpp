@@ -368,4 +368,103 @@ TEST_F(Evaluation, LeavingAMeasurementByPickingAnotherItemAsks)
     }
 }
 
+// ------------------------------------------------------------------ rules per inspection
+
+const QString k2021 = pruefgrundlageText(Pruefgrundlage::En2021);
+
+TEST_F(Evaluation, ANewInspectionTakesTodaysStandardAndAMeasuredOneKeepsItsRules)
+{
+    // stored inspections keep the 2008 rules; a new one takes the current standards
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFUNGEN WHERE PRUEFGRUNDLAGE = 'DIN VDE 0701-0702:2008-06'")), 3);
+    // the inspections window's list, read again for the object
+    for (ds::DataSet* d : {dm->dsetKunden, dm->dsetObjekte, dm->dsetPruefungen2})
+        d->close();
+    for (ds::DataSet* d : {dm->dsetKunden, dm->dsetObjekte, dm->dsetPruefungen2})
+        d->open();
+    ASSERT_TRUE(dm->dsetObjekte->locate(QStringLiteral("ID"), 10));
+    ds::DataSet& p = *dm->dsetPruefungen2;
+    p.append();
+    EXPECT_EQ(p.fieldByName(QStringLiteral("PRUEFGRUNDLAGE")).asString(), k2021);
+    p.cancel();
+
+    // inspection A has measurements: its rules stay; C has none and may change
+    ASSERT_TRUE(p.locate(QStringLiteral("ID"), 100));
+    p.edit();
+    dialogs.clear();
+    EXPECT_THROW(p.fieldByName(QStringLiteral("PRUEFGRUNDLAGE")).setAsString(k2021), ds::Abort);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().startsWith(QStringLiteral("Die Prüfgrundlage kann nicht mehr geändert werden")));
+    EXPECT_EQ(p.fieldByName(QStringLiteral("PRUEFGRUNDLAGE")).asString(), pruefgrundlageText(Pruefgrundlage::Vde2008));
+    p.cancel();
+    ASSERT_TRUE(p.locate(QStringLiteral("ID"), 102));
+    p.edit();
+    p.fieldByName(QStringLiteral("PRUEFGRUNDLAGE")).setAsString(k2021);
+    p.post();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEFUNGEN WHERE ID = 102 AND PRUEFGRUNDLAGE = '%1'").arg(k2021)), 1);
+}
+
+TEST_F(Evaluation, TheCordAndHeatingRulesJudgeMeasurementsOfInspectionsByTodaysStandardOnly)
+{
+    exec(QStringLiteral("UPDATE PRUEFUNGEN SET PRUEFGRUNDLAGE = '%1' WHERE ID = 102").arg(k2021));
+    // 0,25 Ohm passed the usual 0,30 Ohm in B (2008 rules) and in C (today's)
+    exec(QStringLiteral("UPDATE PRUEFSCHRITTE SET SCHUTZLEITWIDERSTAND = 0.25, SCHUTZLEITWIDERSTAND_BESTANDEN = 1 "
+                        "WHERE PRUEFLINGE_ID = 1000 AND PRUEFUNGEN_ID = 101"));
+    exec(QStringLiteral("INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM, SICHTPRUEFUNG_BESTANDEN, "
+                        "SCHUTZLEITWIDERSTAND, SCHUTZLEITWIDERSTAND_BESTANDEN, FUNKTIONSPRUEFUNG_BESTANDEN) "
+                        "VALUES (1000, 102, '2025-03-01 10:00', 1, 0.25, 1, 1)"));
+    const QString flag = QStringLiteral("SELECT SCHUTZLEITWIDERSTAND_BESTANDEN FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = 1000 AND PRUEFUNGEN_ID = %1");
+    // a cord of 2,5 mm² up to 5 m: at most 0,10 Ohm by today's standards
+    gotoItem(1000);
+    dm->dsetPrueflinge->edit();
+    item("QUERSCHNITT").setAsString(QStringLiteral("2,5"));
+    dm->dsetPrueflinge->post();
+    EXPECT_EQ(scalar(flag.arg(102)), 0);
+    EXPECT_EQ(scalar(flag.arg(101)), 1); // judged as before
+
+    // a class I heater of 6 kW with a 20 m cord of 4 mm², measured in C
+    gotoItem(1002);
+    dm->dsetPrueflinge->edit();
+    item("SCHUTZKLASSE").setValue(QStringLiteral("I"));
+    item("QUERSCHNITT").setAsString(QStringLiteral("4"));
+    item("HEIZLEISTUNG").setAsString(QStringLiteral("6"));
+    dm->dsetPrueflinge->post();
+    dm->dsetPruefschritte->append();
+    EXPECT_EQ(judged("SCHUTZLEITWIDERSTAND", "0,10"), 1);
+    EXPECT_EQ(judged("SCHUTZLEITWIDERSTAND", "0,11"), 0);
+    EXPECT_EQ(judged("ISOLATIONSPRUEFUNG", "0,30"), 1);
+    EXPECT_EQ(judged("ISOLATIONSPRUEFUNG", "0,29"), 0);
+    EXPECT_EQ(judged("ERSATZABLEITSTROM", "6,00"), 1);
+    EXPECT_EQ(judged("ERSATZABLEITSTROM", "6,01"), 0);
+    EXPECT_EQ(judged("DIFFERENZSTROM", "6,01"), 0);
+    dm->dsetPruefschritte->cancel();
+
+    // a cross-section or heating power out of range is refused and the item keeps its own
+    dm->dsetPrueflinge->edit();
+    EXPECT_THROW(item("QUERSCHNITT").setAsString(QStringLiteral("0,1")), ds::Abort);
+    EXPECT_THROW(item("HEIZLEISTUNG").setAsString(QStringLiteral("-1")), ds::Abort);
+    EXPECT_DOUBLE_EQ(item("QUERSCHNITT").asFloat(), 4.0);
+    item("QUERSCHNITT").clear();
+    EXPECT_THROW(dm->dsetPrueflinge->post(), ds::Abort);
+    dm->dsetPrueflinge->cancel();
+}
+
+TEST_F(Evaluation, AnOwnLimitIsSavedOnlyWithItsValueNumberAndReasonAndJudgesTheOpenMeasurement)
+{
+    exec(QStringLiteral("UPDATE PRUEFUNGEN SET PRUEFGRUNDLAGE = '%1' WHERE ID = 102").arg(k2021));
+    startMeasurement(QStringLiteral("I"));
+    mess("ERSATZABLEITSTROM").setAsString(QStringLiteral("4,50"));
+    EXPECT_FALSE(mess("ERSATZABLEITSTROM_BESTANDEN").asBoolean());
+    dm->dsetPrueflinge->edit();
+    item("EIGENE_GRENZE_FUER").setAsString(QStringLiteral("Ersatzableitstrom"));
+    item("EIGENE_GRENZE").setAsString(QStringLiteral("5"));
+    dialogs.clear();
+    EXPECT_THROW(dm->dsetPrueflinge->post(), ds::Abort); // no reason
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("Begründung")));
+    item("EIGENE_GRENZE_GRUND").setAsString(QStringLiteral("Produktnorm erlaubt 5 mA"));
+    dm->dsetPrueflinge->post();
+    EXPECT_TRUE(mess("ERSATZABLEITSTROM_BESTANDEN").asBoolean()); // judged again by the own limit
+    dm->dsetPruefschritte->cancel();
+}
+
 } // namespace

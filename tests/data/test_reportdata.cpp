@@ -82,17 +82,23 @@ TEST_F(ReportData, RowsHoldTheViewColumnsInTheViewsOrderThenTheComputedFields)
             viewColumns << st.value(0).toString();
     }
     ASSERT_EQ(viewColumns.size(), 46);
-    const QStringList computed = {"PruefungBestanden", "Ergebnis", "Bez0", "Bez1", "Bez2", "Bez3", "Bez4",
+    // read beside the view: the bound marks, then item, inspection and measurement columns of
+    // today's standards and the record
+    const QStringList beside = {"SCHUTZLEITWIDERSTAND_VZ", "ISOLATIONSPRUEFUNG_VZ", "ERSATZABLEITSTROM_VZ", "DIFFERENZSTROM_VZ",
+                                "BERUEHRUNGSTROM_VZ", "PRUEFLING_QUERSCHNITT", "PRUEFLING_HEIZLEISTUNG",
+                                "PRUEFLING_EIGENE_GRENZE_FUER", "PRUEFLING_EIGENE_GRENZE", "PRUEFLING_EIGENE_GRENZE_GRUND",
+                                "PRUEFUNG_PRUEFGRUNDLAGE", "PRUEFUNG_PRUEFANLASS", "PRUEFUNG_KALIBRIERUNG_BIS",
+                                "SCHUTZLEITERSTROM_VERFAHREN", "ISOLATION_PRUEFSPANNUNG"};
+    const QStringList computed = {"PruefgrundlageZeile", "KalibrierungZeile", "EigenerGrenzwertHinweis", "TitelIsolation",
+                                  "TitelSchutzleiterstrom", "PruefungBestanden", "Ergebnis", "Bez0", "Bez1", "Bez2", "Bez3", "Bez4",
                                   "Pruefling_Laenge_Anzeige", "Pruefberichtsnummer", "Grenzwert1", "Grenzwert2",
                                   "Grenzwert3", "Grenzwert4", "Grenzwert5", "Pruefling_Grenzwert3", "NaechstePruefung",
                                   "Verwendungshinweis"};
-    const QStringList marks = {"SCHUTZLEITWIDERSTAND_VZ", "ISOLATIONSPRUEFUNG_VZ", "ERSATZABLEITSTROM_VZ", "DIFFERENZSTROM_VZ",
-                               "BERUEHRUNGSTROM_VZ"};
     for (ds::DataSet* d : {dm->dsetReportEinzel, dm->dsetReportGesamt}) {
         QStringList names;
         for (int i = 0; i < d->fieldCount(); ++i)
             names << d->field(i).name();
-        EXPECT_EQ(names, viewColumns + marks + computed) << d->name().toStdString();
+        EXPECT_EQ(names, viewColumns + beside + computed) << d->name().toStdString();
     }
 }
 
@@ -331,6 +337,32 @@ TEST_F(ReportData, NamedConnections)
     dm.reset();
     frmDM = nullptr;
     EXPECT_EQ(rc.get(QStringLiteral("rvDsetKunde")), nullptr);
+}
+
+TEST_F(ReportData, TheRulesReasonAndCalibrationArePrintedOnlyWhereTheInspectionNamesThem)
+{
+    // a stored inspection: judged and printed as it always was
+    ds::DataSet& d = einzel(3, 101);
+    EXPECT_EQ(text(d, "PruefgrundlageZeile"), QString());
+    EXPECT_EQ(text(d, "KalibrierungZeile"), QString());
+    EXPECT_EQ(text(d, "Grenzwert1"), s("Max. 0,30 Ohm"));
+    EXPECT_EQ(fields(d, {"TitelIsolation", "TitelSchutzleiterstrom"}), (QStringList{"Isolationswiderstand", "Ersatzableitstrom"}));
+    // method and voltage recorded: the captions name them
+    exec(QStringLiteral("UPDATE PRUEFSCHRITTE SET SCHUTZLEITERSTROM_VERFAHREN = 'direkt', ISOLATION_PRUEFSPANNUNG = 500 "
+                        "WHERE PRUEFLINGE_ID = 101 AND PRUEFUNGEN_ID = 3"));
+    EXPECT_EQ(fields(einzel(3, 101), {"TitelIsolation", "TitelSchutzleiterstrom"}),
+              (QStringList{"Isolationswiderstand 500 V", "Schutzleiterstrom, direkt"}));
+
+    exec(QStringLiteral("UPDATE PRUEFUNGEN SET PRUEFGRUNDLAGE = '%1', PRUEFANLASS = '%2', KALIBRIERUNG_BIS = '2027-03-31' WHERE ID = 3")
+             .arg(pruefgrundlageText(Pruefgrundlage::En2021), s("Wiederholungsprüfung")));
+    // a 12,5 m cord of 2,5 mm² and a 6 kW heater by today's standards
+    exec(QStringLiteral("UPDATE PRUEFLINGE SET QUERSCHNITT = 2.5, HEIZLEISTUNG = 6 WHERE ID = 101"));
+    ds::DataSet& e = einzel(3, 101);
+    EXPECT_EQ(text(e, "PruefgrundlageZeile"),
+              s("Prüfgrundlage: DIN EN 50678 / DIN EN 50699 (VDE 0701 / VDE 0702):2021 · Prüfanlass: Wiederholungsprüfung"));
+    EXPECT_EQ(text(e, "KalibrierungZeile"), s("Nächste Kalibrierung des Prüfgeräts: 31.03.2027"));
+    EXPECT_EQ(fields(e, {"Grenzwert1", "Grenzwert2", "Grenzwert3", "Grenzwert4"}).join(QLatin1Char('|')),
+              s("Max. 0,10 Ohm|Min. 0,30 MOhm|Max 6,00 mA|Max. 6,00 mA"));
 }
 
 } // namespace

@@ -210,7 +210,7 @@ TEST_F(NewSchema, InitialRows)
             << table;
 }
 
-TEST_F(NewSchema, FirstUpgradeAddsOnlyTheSettingsTableAndTheBoundMarks)
+TEST_F(NewSchema, FirstUpgradeAddsTheSettingsTableAndTheLaterColumnsOnly)
 {
     fb::Connection c;
     c.setDatabaseName(testenv::freshPath(QStringLiteral("upgrade.fdb")));
@@ -228,7 +228,17 @@ TEST_F(NewSchema, FirstUpgradeAddsOnlyTheSettingsTableAndTheBoundMarks)
                     "ALTER TABLE PRUEFSCHRITTE ADD ISOLATIONSPRUEFUNG_VZ VARCHAR(1); ",
                     "ALTER TABLE PRUEFSCHRITTE ADD ERSATZABLEITSTROM_VZ VARCHAR(1); ",
                     "ALTER TABLE PRUEFSCHRITTE ADD DIFFERENZSTROM_VZ VARCHAR(1); ",
-                    "ALTER TABLE PRUEFSCHRITTE ADD BERUEHRUNGSTROM_VZ VARCHAR(1); "}));
+                    "ALTER TABLE PRUEFSCHRITTE ADD BERUEHRUNGSTROM_VZ VARCHAR(1); ",
+                    "ALTER TABLE PRUEFUNGEN ADD PRUEFGRUNDLAGE VARCHAR(60) DEFAULT 'DIN VDE 0701-0702:2008-06' NOT NULL; ",
+                    "ALTER TABLE PRUEFLINGE ADD QUERSCHNITT DECIMAL(18,4) DEFAULT 1.5 NOT NULL; ",
+                    "ALTER TABLE PRUEFLINGE ADD HEIZLEISTUNG DECIMAL(18,4); ",
+                    "ALTER TABLE PRUEFUNGEN ADD PRUEFANLASS VARCHAR(50); ",
+                    "ALTER TABLE PRUEFUNGEN ADD KALIBRIERUNG_BIS TIMESTAMP; ",
+                    "ALTER TABLE PRUEFLINGE ADD EIGENE_GRENZE_FUER VARCHAR(50); ",
+                    "ALTER TABLE PRUEFLINGE ADD EIGENE_GRENZE DECIMAL(18,4); ",
+                    "ALTER TABLE PRUEFLINGE ADD EIGENE_GRENZE_GRUND VARCHAR(200); ",
+                    "ALTER TABLE PRUEFSCHRITTE ADD SCHUTZLEITERSTROM_VERFAHREN VARCHAR(20); ",
+                    "ALTER TABLE PRUEFSCHRITTE ADD ISOLATION_PRUEFSPANNUNG INTEGER; "}));
     EXPECT_EQ(catalog::columns(c, t, L("SETTINGS")),
               list({"ID INTEGER NOT NULL", "BEZEICHNUNG VARCHAR(128)", "WERT VARCHAR(128)"}));
     EXPECT_EQ(catalog::primaryKey(c, t, L("SETTINGS")), list({"ID"}));
@@ -239,7 +249,16 @@ TEST_F(NewSchema, FirstUpgradeAddsOnlyTheSettingsTableAndTheBoundMarks)
     const int at = after.indexOf(L("RELATION SETTINGS"));
     ASSERT_GE(at, 0);
     after.erase(after.begin() + at, after.begin() + at + 5); // the relation, three columns, its key
-    after.removeIf([](const QString& line) { return line.contains(L("_VZ VARCHAR(1)")); });
+    after.removeIf([](const QString& line) {
+        if (line.contains(L("_VZ VARCHAR(1)")))
+            return true;
+        // the columns of today's standards and the record
+        for (const char* spalte : {"PRUEFGRUNDLAGE ", "QUERSCHNITT ", "HEIZLEISTUNG ", "PRUEFANLASS ", "KALIBRIERUNG_BIS ",
+                              "EIGENE_GRENZE", "SCHUTZLEITERSTROM_VERFAHREN ", "ISOLATION_PRUEFSPANNUNG "})
+            if (line.trimmed().startsWith(L(spalte)))
+                return true;
+        return false;
+    });
     EXPECT_EQ(after, before);
 }
 

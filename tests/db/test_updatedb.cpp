@@ -47,6 +47,17 @@ const QStringList kMarks = list({"ALTER TABLE PRUEFSCHRITTE ADD SCHUTZLEITWIDERS
                                  "ALTER TABLE PRUEFSCHRITTE ADD ERSATZABLEITSTROM_VZ VARCHAR(1); ",
                                  "ALTER TABLE PRUEFSCHRITTE ADD DIFFERENZSTROM_VZ VARCHAR(1); ",
                                  "ALTER TABLE PRUEFSCHRITTE ADD BERUEHRUNGSTROM_VZ VARCHAR(1); "});
+const QStringList kStandards =
+    list({"ALTER TABLE PRUEFUNGEN ADD PRUEFGRUNDLAGE VARCHAR(60) DEFAULT 'DIN VDE 0701-0702:2008-06' NOT NULL; ",
+          "ALTER TABLE PRUEFLINGE ADD QUERSCHNITT DECIMAL(18,4) DEFAULT 1.5 NOT NULL; ",
+          "ALTER TABLE PRUEFLINGE ADD HEIZLEISTUNG DECIMAL(18,4); ",
+          "ALTER TABLE PRUEFUNGEN ADD PRUEFANLASS VARCHAR(50); ",
+          "ALTER TABLE PRUEFUNGEN ADD KALIBRIERUNG_BIS TIMESTAMP; ",
+          "ALTER TABLE PRUEFLINGE ADD EIGENE_GRENZE_FUER VARCHAR(50); ",
+          "ALTER TABLE PRUEFLINGE ADD EIGENE_GRENZE DECIMAL(18,4); ",
+          "ALTER TABLE PRUEFLINGE ADD EIGENE_GRENZE_GRUND VARCHAR(200); ",
+          "ALTER TABLE PRUEFSCHRITTE ADD SCHUTZLEITERSTROM_VERFAHREN VARCHAR(20); ",
+          "ALTER TABLE PRUEFSCHRITTE ADD ISOLATION_PRUEFSPANNUNG INTEGER; "});
 
 QStringList viewCreate()
 {
@@ -102,24 +113,29 @@ TEST(UpgradeSteps, EachOlderLayoutGetsExactlyItsMissingStepsAndEndsCurrent)
     const Case cases[] = {
         {"current file",
          list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_current.sql", "settings_table.sql",
-               "pruefschritte_marks.sql"}),
+               "pruefschritte_marks.sql", "standards_columns.sql"}),
          {}},
         {"first version",
          list({"upgrade_base.sql", "prueflinge_v1.sql", "grenzwerte_wert.sql"}),
-         kSettings + kItemColumns + viewReplace() + kWertI + kWertII + kMarks},
+         kSettings + kItemColumns + viewReplace() + kWertI + kWertII + kMarks + kStandards},
         {"old test items and view",
          list({"upgrade_base.sql", "prueflinge_v1.sql", "grenzwerte_current.sql", "settings_table.sql", "pruefschritte_marks.sql"}),
-         kItemColumns + viewReplace()},
+         kItemColumns + viewReplace() + kStandards},
         {"limits without class columns",
-         list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_wert.sql", "settings_table.sql", "pruefschritte_marks.sql"}),
+         list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_wert.sql", "settings_table.sql", "pruefschritte_marks.sql",
+               "standards_columns.sql"}),
          kWertI + kWertII},
         {"view missing",
          list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_current.sql", "settings_table.sql",
-               "drop_view.sql", "pruefschritte_marks.sql"}),
+               "drop_view.sql", "pruefschritte_marks.sql", "standards_columns.sql"}),
          viewCreate()},
         {"measurements without bound marks",
          list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_current.sql", "settings_table.sql"}),
-         kMarks},
+         kMarks + kStandards},
+        {"before today's standards",
+         list({"upgrade_base.sql", "prueflinge_current.sql", "grenzwerte_current.sql", "settings_table.sql",
+               "pruefschritte_marks.sql"}),
+         kStandards},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +180,10 @@ TEST(UpgradeData, ExistingRowsKeepTheirDataAndGetTheNewDefaults)
     EXPECT_EQ(f.rows("SELECT KUNDE_PLZORT, PRUEFLING_BEZEICHNUNG, PRUEFDATUM, PRUEFDATUM_NEXT, SCHUTZLEITWIDERSTAND, "
                      "BEMERKUNG, PRUEFLING_GRENZWERT0, PRUEFLING_VARIABEL FROM PRUEFPROTOKOLL"),
               list({"50667 Köln|Teigknetmaschine|2019-03-04 10:15:00|2020-03-04 10:15:00|0.12|Stecker erneuert|0.3|0"}));
+    // Stored inspections keep the 2008 rules; stored items have the usual cord and no heating,
+    // so every stored measurement is judged as before.
+    EXPECT_EQ(f.rows("SELECT DISTINCT PRUEFGRUNDLAGE FROM PRUEFUNGEN"), list({"DIN VDE 0701-0702:2008-06"}));
+    EXPECT_EQ(f.rows("SELECT ID, QUERSCHNITT, HEIZLEISTUNG FROM PRUEFLINGE ORDER BY ID"), list({"1|1.5|<null>", "2|1.5|<null>"}));
 }
 
 TEST(UpgradeData, LimitsWithOnlyOneValueGetTheClassColumns)
@@ -197,7 +217,7 @@ TEST(UpgradeFailure, ClassThreeColumnWithoutClassTwoFailsOnceThenIsSkipped)
 
     TUpdateDB next(&f.conn, f.tra.get());
     next.CheckAndUpdate();
-    EXPECT_EQ(next.executedStatements(), kMarks); // the steps after the failed one
+    EXPECT_EQ(next.executedStatements(), kMarks + kStandards); // the steps after the failed one
 }
 
 TEST(UpgradeTests, CatalogueLookups)

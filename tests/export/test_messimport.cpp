@@ -111,7 +111,8 @@ TEST(MessImportValues, SpellingsGiveStoredValueAndVerdict)
         SCOPED_TRACE(c.cell.toString().toStdString() + " / " + messFieldCaption(messField(c.m)).toStdString() + " / SK " + c.klasse);
         QString error;
         const std::optional<MesswertCell> read = readMesswert(c.cell, c.m, QString::fromUtf8(c.unit), &error);
-        const PrueflingDaten item{QString::fromLatin1(c.klasse), 0.3};
+        PrueflingDaten item;
+        item.schutzklasse = QString::fromLatin1(c.klasse);
         std::optional<Urteil> b;
         if (read && read->value)
             b = bewerteZelle(c.m, *read, item, limits(c.m));
@@ -415,6 +416,39 @@ TEST_F(MessImportTest, ABoundIsStoredWithItsMark)
     EXPECT_EQ(column(1003, "ISOLATIONSPRUEFUNG_VZ"), QStringLiteral(">"));
     EXPECT_EQ(column(1003, "ERSATZABLEITSTROM_VZ"), QStringLiteral("<"));
     EXPECT_EQ(column(1003, "SCHUTZLEITWIDERSTAND_VZ"), QStringLiteral("NULL"));
+}
+
+TEST(MessImportHeadings, EachCurrentHeadingNamesItsMethod)
+{
+    struct Case {
+        const char* heading;
+        const char* verfahren;
+    } cases[] = {
+        {"IPE", "direkt"},          {"IPE [mA]", "direkt"},     {"Schutzleiterstrom (mA)", "direkt"},
+        {"IEA", "Ersatzableitstrom"}, {"IEA/mA", "Ersatzableitstrom"}, {"Ersatzableitstrom", "Ersatzableitstrom"},
+        {"IDI", "Differenzstrom"},  {"Differenzstrom mA", "Differenzstrom"},
+        {"IB", ""},                 {"RISO", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(verfahrenDerUeberschrift(QString::fromUtf8(c.heading)), QString::fromUtf8(c.verfahren)) << c.heading;
+}
+
+TEST_F(MessImportTest, TheMethodOfTheProtectiveConductorCurrentIsStoredBesideItsValue)
+{
+    struct Case {
+        const char* heading;
+        const char* stored;
+    } cases[] = {{"IPE", "direkt"}, {"IEA", "Ersatzableitstrom"}, {"Schutzleiterstrom", "direkt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        exec(QStringLiteral("DELETE FROM PRUEFSCHRITTE WHERE PRUEFUNGEN_ID = 101"));
+        const MessPlan p = plan(QStringLiteral("Nr.;Sicht;RPE;%1;Funktion\n21;OK;0,1;0,4 mA;OK\n2;OK;0,1;;OK\n").arg(QString::fromUtf8(c.heading)));
+        ASSERT_EQ(p.toWrite(), 2) << texts(p).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(writeMessImport(*dm, context, p), 2);
+        EXPECT_EQ(column(1003, "ERSATZABLEITSTROM"), QStringLiteral("0.4000"));
+        EXPECT_EQ(column(1003, "SCHUTZLEITERSTROM_VERFAHREN"), QString::fromUtf8(c.stored));
+        EXPECT_EQ(column(1001, "SCHUTZLEITERSTROM_VERFAHREN"), QStringLiteral("NULL")); // no current measured
+    }
 }
 
 TEST_F(MessImportTest, ReimportAddsNothingAndAnotherTimeIsAFaultUnlessReplacing)

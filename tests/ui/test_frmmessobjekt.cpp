@@ -185,6 +185,7 @@ TEST_F(Messobjekt, KeyboardOrderPlaceAndEscape)
 
     EXPECT_EQ(QApplication::focusWidget(), messobjekt->cbBezeichnung);
     const QStringList expected{"editNummer", "chkLaenge", "editLaenge", "cbSchutzklasse", "cbOrt", "cbPruefinterval",
+                               "editQuerschnitt", "editHeizleistung", "cbEigenerFuer", "editEigenerWert", "editEigenerGrund",
                                "EditSerienNr", "EditHersteller", "EditBemerkung", "btnCancel", "btnSave", "cbBezeichnung"};
     QStringList seen;
     for (int i = 0; i < expected.size(); ++i) {

@@ -271,7 +271,7 @@ TEST_F(Messung, KeyboardOrderEscapeAndAccelerators)
     activate(messung);
     EXPECT_EQ(QApplication::focusWidget(), messung->editSchutzleitwiderstand);
     const QStringList expected{"editIsolationspruefung", "editErsatzableitstrom", "editDifferenzstrom", "editBeruehrungstrom",
-                               "editPruefdatum", "spinPruefdatum", "chkSichtpruefung", "chkSchutzleitwiderstand",
+                               "cbVerfahren", "cbPruefspannung", "editPruefdatum", "spinPruefdatum", "chkSichtpruefung", "chkSchutzleitwiderstand",
                                "chkIsolationspruefung", "chkErsatzableitstrom", "chkDifferenzstrom", "chkBeruehrungstrom",
                                "chkFunktionspruefung", "DBMemo1", "btnCopy", "btnCancel", "btnSave",
                                "editSchutzleitwiderstand"};

@@ -97,6 +97,31 @@ void TUpdateDB::CheckAndUpdate()
                                "BERUEHRUNGSTROM_VZ"})
         if (!columnExists(pruefschritte, QString::fromLatin1(column)))
             execStatement(QStringLiteral("ALTER TABLE PRUEFSCHRITTE ADD %1 VARCHAR(1); ").arg(QString::fromLatin1(column)));
+    // The rules each inspection is judged by: every stored one keeps the 2008 rules it was
+    // judged by; the cord's cross-section (every stored item has the usual 1,5 mm²) and the
+    // heating power of an item (none).
+    if (!columnExists(QStringLiteral("PRUEFUNGEN"), QStringLiteral("PRUEFGRUNDLAGE")))
+        run({"ALTER TABLE PRUEFUNGEN ADD PRUEFGRUNDLAGE VARCHAR(60) DEFAULT 'DIN VDE 0701-0702:2008-06' NOT NULL; "});
+    if (!columnExists(prueflinge, QStringLiteral("QUERSCHNITT")))
+        run({"ALTER TABLE PRUEFLINGE ADD QUERSCHNITT DECIMAL(18,4) DEFAULT 1.5 NOT NULL; "});
+    if (!columnExists(prueflinge, QStringLiteral("HEIZLEISTUNG")))
+        run({"ALTER TABLE PRUEFLINGE ADD HEIZLEISTUNG DECIMAL(18,4); "});
+    // What the record of an inspection names besides: the reason for the test and when the
+    // instrument is next due for calibration (empty in stored inspections).
+    if (!columnExists(QStringLiteral("PRUEFUNGEN"), QStringLiteral("PRUEFANLASS")))
+        run({"ALTER TABLE PRUEFUNGEN ADD PRUEFANLASS VARCHAR(50); "});
+    if (!columnExists(QStringLiteral("PRUEFUNGEN"), QStringLiteral("KALIBRIERUNG_BIS")))
+        run({"ALTER TABLE PRUEFUNGEN ADD KALIBRIERUNG_BIS TIMESTAMP; "});
+    // An item's own limit for one value, where its product standard allows more, with the reason.
+    if (!columnExists(prueflinge, QStringLiteral("EIGENE_GRENZE_FUER")))
+        run({"ALTER TABLE PRUEFLINGE ADD EIGENE_GRENZE_FUER VARCHAR(50); ",
+             "ALTER TABLE PRUEFLINGE ADD EIGENE_GRENZE DECIMAL(18,4); ",
+             "ALTER TABLE PRUEFLINGE ADD EIGENE_GRENZE_GRUND VARCHAR(200); "});
+    // How the protective conductor current was measured and at which voltage the insulation.
+    if (!columnExists(pruefschritte, QStringLiteral("SCHUTZLEITERSTROM_VERFAHREN")))
+        run({"ALTER TABLE PRUEFSCHRITTE ADD SCHUTZLEITERSTROM_VERFAHREN VARCHAR(20); "});
+    if (!columnExists(pruefschritte, QStringLiteral("ISOLATION_PRUEFSPANNUNG")))
+        run({"ALTER TABLE PRUEFSCHRITTE ADD ISOLATION_PRUEFSPANNUNG INTEGER; "});
 }
 
 void TUpdateDB::CheckRoles()
