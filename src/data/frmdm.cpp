@@ -168,6 +168,11 @@ bool TfrmDM::Connect()
         // A server asks for its password; cancelling that is no failure to report.
         if (!applyLogin(nullptr))
             return false;
+        // told as it is, not as a failed attach: nothing was sent
+        if (const QString why = fb::loginNameProblem(Database.params().user); !why.isEmpty()) {
+            dialogs().message(nullptr, why, QString(), IDialogs::Error);
+            return false;
+        }
         FAccess = dbroles::Access();
         FAccess.admin = true; // a local file: no rights to check
         FLoginFullName.clear();

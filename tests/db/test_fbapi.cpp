@@ -410,3 +410,44 @@ TEST(LockFolder, OwnFolderIsMadeAndForeignOnesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LoginName, ANameTheServerCannotTakeIsRefusedBeforeAnyContact)
+{
+    const struct {
+        QString name;
+        bool ok;
+    } cases[] = {
+        {QStringLiteral("PRUEFER"), true},
+        {QString(31, QLatin1Char('a')), true},
+        {QString(32, QLatin1Char('a')), false},
+        {QStringLiteral("pruefer.nord@elektro-pruefdienst.example"), false},
+        {QStringLiteral("\"") + QString(31, QLatin1Char('a')) + QStringLiteral("\""), true},
+        {QString(16, QChar(0xFC)), false}, // 32 bytes on the wire
+        {QStringLiteral("a\tb"), false},
+        {QStringLiteral("\u20ACuro"), false},
+        {QStringLiteral("  "), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fb::loginNameProblem(c.name).isEmpty(), c.ok) << c.name.toStdString();
+    EXPECT_TRUE(fb::loginNameProblem(QString(32, QLatin1Char('a'))).contains(QStringLiteral("höchstens 31 Zeichen")));
+
+    // Refused before the client library sees it: a server name where nothing listens would
+    // otherwise answer with a network error.
+    Connection conn;
+    conn.setDatabaseName(QStringLiteral("127.0.0.1/1:/nirgends.fdb"));
+    fb::ConnectParams p;
+    p.user = QStringLiteral("pruefer.nord@elektro-pruefdienst.example");
+    conn.setParams(p);
+    try {
+        conn.open();
+        ADD_FAILURE() << "attached";
+    } catch (const fb::Error& e) {
+        EXPECT_EQ(e.text(), fb::loginNameProblem(p.user));
+        EXPECT_EQ(e.code(), 0);
+    }
+    EXPECT_FALSE(conn.isOpen());
+}
+
+} // namespace

@@ -188,6 +188,13 @@ TEST(UserForm, GivesWhatWasTypedAndHidesThePasswords)
     EXPECT_EQ(r.firstName, QStringLiteral("Jörg"));
     EXPECT_EQ(r.password, QStringLiteral("a b"));
     EXPECT_EQ(r.role, 2);
+    // too long is refused with a reason afterwards, never cut to fit
+    dlg.editUser->setText(QString(40, QLatin1Char('u')));
+    dlg.editFirstName->setText(QString(40, QLatin1Char('f')));
+    dlg.editLastName->setText(QString(40, QLatin1Char('l')));
+    EXPECT_EQ(dlg.result().user.size(), 40);
+    EXPECT_EQ(dlg.result().firstName.size(), 40);
+    EXPECT_EQ(dlg.result().lastName.size(), 40);
 
     // a password form has no role, a role form no password
     req.kind = Request::Kind::Password;

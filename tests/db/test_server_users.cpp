@@ -15,6 +15,7 @@
 #include "db/fb/errortext.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
@@ -114,7 +115,7 @@ protected:
     FakeMainWindow ownerWindow, windowA, windowB;
 };
 
-TEST_F(ServerUsers, OwnersConnectGivesBothRolesTheirRightsOnEveryTableViewAndSequence)
+TEST_F(ServerUsers, BothRolesHoldOnlyTheRightsTheProgramUses)
 {
     const auto privileges = [this](const QString& role) {
         const QStringList l = column(admin, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) || ':' || TRIM(RDB$PRIVILEGE) "
@@ -123,47 +124,83 @@ TEST_F(ServerUsers, OwnersConnectGivesBothRolesTheirRightsOnEveryTableViewAndSeq
         return QSet<QString>(l.begin(), l.end());
     };
     const auto check = [&] {
-        const QSet<QString> rw = privileges(dbroles::roleName(Role::Pruefer));
-        const QSet<QString> ro = privileges(dbroles::roleName(Role::NurLesen));
-        // the catalogue's own list, so a table added later is covered as well
-        const QStringList tables = column(admin, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
-                                                                "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"));
-        const QStringList views = column(admin, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
-                                                               "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NOT NULL"));
-        const QStringList sequences = column(admin, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
-                                                                   "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-        EXPECT_TRUE(tables.contains(QStringLiteral("PRUEFSCHRITTE")) && tables.contains(QStringLiteral("SETTINGS")));
-        EXPECT_EQ(views, QStringList{QStringLiteral("PRUEFPROTOKOLL")});
-        EXPECT_TRUE(sequences.contains(QStringLiteral("SEQ_PRUEFLINGE")));
-        for (const QString& t : tables) {
-            for (const char* p : {"S", "I", "U", "D"})
-                EXPECT_TRUE(rw.contains(t + QLatin1Char(':') + QLatin1String(p))) << qPrintable(t) << " " << p;
-            EXPECT_TRUE(ro.contains(t + QStringLiteral(":S"))) << qPrintable(t);
-            EXPECT_FALSE(ro.contains(t + QStringLiteral(":I")) || ro.contains(t + QStringLiteral(":U"))
-                         || ro.contains(t + QStringLiteral(":D")))
-                << qPrintable(t);
+        QSet<QString> rwWanted, roWanted;
+        QHash<QString, dbroles::ObjectRights> rights;
+        for (const dbroles::ObjectRights& o : dbroles::programRights())
+            rights.insert(o.object, o);
+        // every object the catalogue has is the program's and has exactly its rights
+        const QStringList objects = column(admin, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                                                 "UNION ALL SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
+                                                                 "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        for (const QString& o : objects) {
+            if (o == QLatin1String("SPAETER") || o == QLatin1String("SEQ_SPAETER"))
+                continue;
+            EXPECT_TRUE(rights.contains(o)) << qPrintable(o) << " has no line in the program's rights";
+            for (const QChar c : rights.value(o).pruefer)
+                rwWanted << o + QLatin1Char(':') + c;
+            for (const QChar c : rights.value(o).nurLesen)
+                roWanted << o + QLatin1Char(':') + c;
         }
-        for (const QString& v : views)
-            EXPECT_TRUE(rw.contains(v + QStringLiteral(":S")) && ro.contains(v + QStringLiteral(":S"))) << qPrintable(v);
-        for (const QString& s : sequences) {
-            EXPECT_TRUE(rw.contains(s + QStringLiteral(":G"))) << qPrintable(s);
-            EXPECT_FALSE(ro.contains(s + QStringLiteral(":G"))) << qPrintable(s);
+        EXPECT_EQ(privileges(dbroles::roleName(Role::Pruefer)), rwWanted);
+        EXPECT_EQ(privileges(dbroles::roleName(Role::NurLesen)), roWanted);
+        // what decides every verdict is read only, for both
+        for (const char* t : {"GRENZWERTE:S", "SCHUTZKLASSEN:S"}) {
+            EXPECT_TRUE(rwWanted.contains(QLatin1String(t)) && roWanted.contains(QLatin1String(t)));
+            for (const char* p : {":I", ":U", ":D"}) {
+                const QString no = QString::fromLatin1(t).section(QLatin1Char(':'), 0, 0) + QLatin1String(p);
+                EXPECT_FALSE(rwWanted.contains(no) || roWanted.contains(no)) << qPrintable(no);
+            }
         }
+        for (const QString& r : roWanted)
+            EXPECT_TRUE(r.endsWith(QLatin1String(":S"))) << qPrintable(r);
+        EXPECT_TRUE(rwWanted.contains(QStringLiteral("PRUEFSCHRITTE:U")) && rwWanted.contains(QStringLiteral("SEQ_PRUEFLINGE:G")));
     };
     check();
 
-    // A table and a sequence of a later version get their grants at the owner's next connect.
-    run(admin, QStringLiteral("CREATE TABLE SPAETER (ID INTEGER NOT NULL PRIMARY KEY)"));
-    run(admin, QStringLiteral("CREATE SEQUENCE SEQ_SPAETER"));
+    // A database of an earlier version granted everything, someone granted more by hand, a
+    // table and a sequence were made by hand: the owner's next connect leaves only the above.
+    for (const char* sql : {"GRANT INSERT, UPDATE, DELETE ON GRENZWERTE TO ROLE OHMVISTA_PRUEFER",
+                            "GRANT DELETE ON SCHUTZKLASSEN TO ROLE OHMVISTA_PRUEFER",
+                            "GRANT UPDATE ON GRENZWERTE TO ROLE OHMVISTA_NURLESEN",
+                            "GRANT USAGE ON SEQUENCE SEQ_KUNDEN TO ROLE OHMVISTA_NURLESEN",
+                            "CREATE TABLE SPAETER (ID INTEGER NOT NULL PRIMARY KEY)", "CREATE SEQUENCE SEQ_SPAETER",
+                            "GRANT ALL ON SPAETER TO ROLE OHMVISTA_PRUEFER",
+                            "GRANT USAGE ON SEQUENCE SEQ_SPAETER TO ROLE OHMVISTA_PRUEFER"})
+        run(admin, QString::fromLatin1(sql));
     auto owner = connectAs(srv->user, srv->password, ownerWindow);
-    ASSERT_TRUE(owner);
+    ASSERT_TRUE(owner) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(owner->access().admin);
     check();
-    EXPECT_TRUE(privileges(dbroles::roleName(Role::Pruefer)).contains(QStringLiteral("SPAETER:I")));
-    // and once complete, a connect changes nothing
+    // and once right, a connect changes nothing
     TUpdateDB again(&owner->Database, &owner->Transaction);
     again.CheckRoles();
     EXPECT_TRUE(again.executedStatements().isEmpty()) << again.executedStatements().join(QLatin1Char('\n')).toStdString();
+    owner.reset();
+    frmDM = nullptr;
+
+    // The server itself refuses an inspector what the program never does.
+    const QString pruefer = makeUser("rechte", Role::Pruefer);
+    fb::Connection c;
+    c.setDatabaseName(name);
+    fb::ConnectParams p;
+    p.user = pruefer;
+    p.password = kPassword;
+    p.role = dbroles::roleName(Role::Pruefer);
+    c.setParams(p);
+    c.open();
+    for (const char* sql : {"UPDATE GRENZWERTE SET WERT_I = WERT_I * 1000", "DELETE FROM GRENZWERTE", "DELETE FROM SCHUTZKLASSEN",
+                            "INSERT INTO SCHUTZKLASSEN (KUERZEL, BEZEICHNUNG) VALUES ('X', 'X')", "DELETE FROM AUFTRAGNEHMER",
+                            "SELECT NEXT VALUE FOR SEQ_SPAETER FROM RDB$DATABASE", "SELECT COUNT(*) FROM SPAETER"}) {
+        SCOPED_TRACE(sql);
+        try {
+            run(c, QString::fromLatin1(sql));
+            ADD_FAILURE() << "the server let the inspector do it";
+        } catch (const fb::Error& e) {
+            EXPECT_EQ(fb::diagnose(e).cause, fb::Cause::NoRights) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(column(c, QStringLiteral("SELECT COUNT(*) FROM GRENZWERTE")), QStringList{QStringLiteral("5")});
+    run(c, QStringLiteral("SELECT NEXT VALUE FOR SEQ_PRUEFLINGE FROM RDB$DATABASE"));
 }
 
 TEST_F(ServerUsers, AFileUsedByTheProgramItselfGetsNoRoles)
@@ -294,6 +331,17 @@ TEST_F(ServerUsers, UsersAreCreatedListedChangedAndRemovedThroughTheServer)
         return std::nullopt;
     };
     ASSERT_TRUE(find()) << "stored upper case, as the server does for a plain name";
+    // the same name again, in any case, is told in German and changes nothing
+    for (const QString& again : {n, n.toLower()}) {
+        try {
+            useradmin::createUser(&admin, again, QStringLiteral("Zweiter"), {}, QStringLiteral("anders"));
+            ADD_FAILURE() << "created twice";
+        } catch (const fb::Error& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Den Benutzer „%1“ gibt es auf dem Datenbankserver schon. Bitte einen anderen "
+                                               "Namen wählen.")
+                                    .arg(n));
+        }
+    }
     EXPECT_EQ(find()->firstName, QStringLiteral("Jörg"));
     EXPECT_EQ(find()->lastName, QStringLiteral("O'Neill"));
     EXPECT_EQ(find()->role, Role::None);
@@ -316,6 +364,22 @@ TEST_F(ServerUsers, UsersAreCreatedListedChangedAndRemovedThroughTheServer)
     useradmin::dropUser(&admin, n);
     EXPECT_FALSE(find());
     EXPECT_TRUE(column(admin, QStringLiteral("SELECT RDB$USER FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '%1'").arg(n)).isEmpty());
+}
+
+TEST_F(ServerUsers, APasswordWithUmlautsMadeHereLogsInHere)
+{
+    const QString login = user("umlaut");
+    const QString password = QStringLiteral("Prüfer-9 äöüß");
+    useradmin::createUser(&admin, login, {}, {}, password);
+    useradmin::setRole(&admin, login, Role::Pruefer);
+    auto dm = connectAs(login, password, windowA);
+    EXPECT_TRUE(dm) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    frmDM = nullptr;
+    dm.reset();
+    serverlogin::clearSession();
+    dialogs.clear();
+    EXPECT_FALSE(connectAs(login, QStringLiteral("Prufer-9 aous"), windowA));
+    frmDM = nullptr;
 }
 
 TEST_F(ServerUsers, HostileUserNamesAreRefusedAndNeverExecuted)
@@ -355,6 +419,57 @@ TEST_F(ServerUsers, HostileUserNamesAreRefusedAndNeverExecuted)
     const QStringList after = column(admin, QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS"));
     EXPECT_EQ(after, before);
     EXPECT_TRUE(after.contains(QStringLiteral("SYSDBA")));
+}
+
+TEST_F(ServerUsers, NamesOfTheServerItselfNeverBecomeUsersOrGetARole)
+{
+    // A user named PUBLIC with a role would hand that role to every login of the server.
+    const QStringList before = column(admin, QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS"));
+    for (const char* reserved : {"public", "PUBLIC", "None", "ohmvista_pruefer", "OHMVISTA_NURLESEN", "RDB$ADMIN", "rdb$x",
+                                 "SEC$USERS", "mon$x"}) {
+        SCOPED_TRACE(reserved);
+        const QString n = QString::fromLatin1(reserved);
+        const QString why = useradmin::checkNewUserName(n);
+        EXPECT_TRUE(why.contains(QStringLiteral("vorbehalten"))) << why.toStdString();
+        EXPECT_THROW(useradmin::createUser(&admin, n, {}, {}, kPassword), fb::Error);
+        try {
+            useradmin::setRole(&admin, n, Role::Pruefer);
+            ADD_FAILURE() << "role granted";
+        } catch (const fb::Error& e) {
+            EXPECT_EQ(e.text(), why);
+        }
+    }
+    EXPECT_EQ(column(admin, QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS")), before);
+    EXPECT_TRUE(column(admin, QStringLiteral("SELECT RDB$USER FROM RDB$USER_PRIVILEGES WHERE RDB$PRIVILEGE = 'M' "
+                                             "AND RDB$USER IN ('PUBLIC', 'NONE')"))
+                    .isEmpty());
+    for (const char* fine : {"PUBLICA", "NONE1", "PRUEFER_RDB$"})
+        EXPECT_TRUE(useradmin::checkNewUserName(QString::fromLatin1(fine)).isEmpty()) << fine;
+
+    // Granted to everyone by hand: a login without a role gets in as an inspector ...
+    const QString ohne = makeUser("ohne_rolle", Role::None);
+    run(admin, QStringLiteral("GRANT %1 TO PUBLIC").arg(dbroles::roleName(Role::Pruefer)));
+    run(admin, QStringLiteral("GRANT %1 TO PUBLIC").arg(dbroles::roleName(Role::NurLesen)));
+    {
+        auto dm = connectAs(ohne, kPassword, windowA);
+        ASSERT_TRUE(dm);
+        EXPECT_TRUE(dm->access().canWrite());
+        frmDM = nullptr;
+    }
+    // ... until the owner's next connect takes it back.
+    {
+        auto owner = connectAs(srv->user, srv->password, ownerWindow);
+        ASSERT_TRUE(owner) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+        frmDM = nullptr;
+    }
+    EXPECT_TRUE(column(admin, QStringLiteral("SELECT RDB$USER FROM RDB$USER_PRIVILEGES WHERE RDB$PRIVILEGE = 'M' "
+                                             "AND RDB$USER = 'PUBLIC'"))
+                    .isEmpty());
+    serverlogin::clearSession();
+    dialogs.clear();
+    EXPECT_FALSE(connectAs(ohne, kPassword, windowA));
+    EXPECT_EQ(dialogs.messages(), QStringList{dbroles::noRoleText(ohne, srv->user)});
+    frmDM = nullptr;
 }
 
 TEST_F(ServerUsers, PasswordsAndNamesAreCheckedBeforeAnythingRuns)

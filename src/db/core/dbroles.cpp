@@ -3,7 +3,9 @@
 #include "db/core/catalogue.h"
 #include "db/fb/fbapi.h"
 
+#include <QHash>
 #include <QSet>
+#include <utility>
 
 namespace dbroles {
 
@@ -90,52 +92,121 @@ QString loginFullName(fb::Connection* conn)
     }
 }
 
+const QList<ObjectRights>& programRights()
+{
+    // What the program does with each table as the inspector: the limits and protection
+    // classes that decide every verdict are only read, the contractor row is never deleted,
+    // a sequence is used only where a window or an import makes a new record with it.
+    static const QList<ObjectRights> rights{
+        {QStringLiteral("AUFTRAGNEHMER"), false, QStringLiteral("SIU"), QStringLiteral("S")},
+        {QStringLiteral("KUNDEN"), false, QStringLiteral("SIUD"), QStringLiteral("S")},
+        {QStringLiteral("OBJEKTE"), false, QStringLiteral("SIUD"), QStringLiteral("S")},
+        {QStringLiteral("PRUEFUNGEN"), false, QStringLiteral("SIUD"), QStringLiteral("S")},
+        {QStringLiteral("PRUEFLINGE"), false, QStringLiteral("SIUD"), QStringLiteral("S")},
+        {QStringLiteral("PRUEFSCHRITTE"), false, QStringLiteral("SIUD"), QStringLiteral("S")},
+        {QStringLiteral("GRENZWERTE"), false, QStringLiteral("S"), QStringLiteral("S")},
+        {QStringLiteral("SCHUTZKLASSEN"), false, QStringLiteral("S"), QStringLiteral("S")},
+        {QStringLiteral("SETTINGS"), false, QStringLiteral("SIUD"), QStringLiteral("S")},
+        {QStringLiteral("PRUEFPROTOKOLL"), false, QStringLiteral("S"), QStringLiteral("S")},
+        {QStringLiteral("SEQ_AUFTRAGNEHMER"), true, QStringLiteral("G"), QString()},
+        {QStringLiteral("SEQ_KUNDEN"), true, QStringLiteral("G"), QString()},
+        {QStringLiteral("SEQ_OBJEKTE"), true, QStringLiteral("G"), QString()},
+        {QStringLiteral("SEQ_PRUEFUNGEN"), true, QStringLiteral("G"), QString()},
+        {QStringLiteral("SEQ_PRUEFLINGE"), true, QStringLiteral("G"), QString()},
+    };
+    return rights;
+}
+
 QStringList missingGrants(fb::Connection* conn)
 {
     const QString rw = roleName(Role::Pruefer), ro = roleName(Role::NurLesen);
     QSet<QString> roles;
     for (const QStringList& r : catalogue::rows(conn, QStringLiteral("SELECT RDB$ROLE_NAME FROM RDB$ROLES")))
         roles << r.value(0);
-    QSet<QString> have; // "role|object|privilege"
-    for (const QStringList& r : catalogue::rows(conn,
-                                     QStringLiteral("SELECT RDB$USER, RDB$RELATION_NAME, RDB$PRIVILEGE FROM RDB$USER_PRIVILEGES "
-                                                    "WHERE RDB$USER_TYPE = 13 AND RDB$USER IN (?, ?)"),
-                                     {rw, ro}))
-        have << r.join(QLatin1Char('|'));
-
     QStringList out;
     for (const QString& role : {rw, ro})
         if (!roles.contains(role))
             out << QStringLiteral("CREATE ROLE %1").arg(role);
 
-    struct Want {
-        QString role;
-        QString privilege; // catalogue letter
-        QString word;      // in the GRANT statement
-    };
-    const auto grant = [&](const QString& object, const QString& kind, const QList<Want>& wants) {
-        for (const QString& role : {rw, ro}) {
-            QStringList words;
-            for (const Want& w : wants)
-                if (w.role == role && !have.contains(role + QLatin1Char('|') + object + QLatin1Char('|') + w.privilege))
-                    words << w.word;
-            if (!words.isEmpty())
-                out << QStringLiteral("GRANT %1 ON %2 %3 TO ROLE %4").arg(words.join(QStringLiteral(", ")), kind, quoteIdentifier(object), role);
-        }
-    };
-    const QList<Want> table{{rw, QStringLiteral("S"), QStringLiteral("SELECT")},
-                            {rw, QStringLiteral("I"), QStringLiteral("INSERT")},
-                            {rw, QStringLiteral("U"), QStringLiteral("UPDATE")},
-                            {rw, QStringLiteral("D"), QStringLiteral("DELETE")},
-                            {ro, QStringLiteral("S"), QStringLiteral("SELECT")}};
-    const QList<Want> view{{rw, QStringLiteral("S"), QStringLiteral("SELECT")}, {ro, QStringLiteral("S"), QStringLiteral("SELECT")}};
-    for (const QStringList& r : catalogue::rows(conn, QStringLiteral("SELECT RDB$RELATION_NAME, IIF(RDB$VIEW_BLR IS NULL, 0, 1) FROM RDB$RELATIONS "
-                                                          "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RDB$RELATION_NAME")))
-        grant(r.value(0), QStringLiteral("TABLE"), r.value(1) == QLatin1String("1") ? view : table);
-    const QList<Want> sequence{{rw, QStringLiteral("G"), QStringLiteral("USAGE")}};
+    // the objects of this database, so a table of a later version is granted when it is there
+    QHash<QString, bool> present; // name -> sequence
+    for (const QStringList& r : catalogue::rows(conn, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
+                                                          "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")))
+        present.insert(r.value(0), false);
     for (const QStringList& r : catalogue::rows(conn, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
-                                                          "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RDB$GENERATOR_NAME")))
-        grant(r.value(0), QStringLiteral("SEQUENCE"), sequence);
+                                                          "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")))
+        present.insert(r.value(0), true);
+
+    QSet<QString> want; // "role|object|letter"
+    for (const ObjectRights& o : programRights()) {
+        if (!present.contains(o.object) || present.value(o.object) != o.sequence)
+            continue;
+        for (const QChar c : o.pruefer)
+            want << rw + QLatin1Char('|') + o.object + QLatin1Char('|') + c;
+        for (const QChar c : o.nurLesen)
+            want << ro + QLatin1Char('|') + o.object + QLatin1Char('|') + c;
+    }
+
+    const auto word = [](const QString& letter) {
+        static const QHash<QString, QString> words{{QStringLiteral("S"), QStringLiteral("SELECT")},
+                                                   {QStringLiteral("I"), QStringLiteral("INSERT")},
+                                                   {QStringLiteral("U"), QStringLiteral("UPDATE")},
+                                                   {QStringLiteral("D"), QStringLiteral("DELETE")},
+                                                   {QStringLiteral("R"), QStringLiteral("REFERENCES")},
+                                                   {QStringLiteral("G"), QStringLiteral("USAGE")}};
+        return words.value(letter);
+    };
+    // Rights beyond those (an earlier version granted everything, or someone by hand) go,
+    // in the name of whoever granted them.
+    QSet<QString> have;
+    QSet<QString> revoked;
+    for (const QStringList& r : catalogue::rows(conn,
+                                     QStringLiteral("SELECT RDB$USER, RDB$RELATION_NAME, RDB$PRIVILEGE, RDB$GRANTOR, RDB$OBJECT_TYPE "
+                                                    "FROM RDB$USER_PRIVILEGES WHERE RDB$USER_TYPE = 13 AND RDB$USER IN (?, ?) "
+                                                    "ORDER BY RDB$USER, RDB$RELATION_NAME, RDB$PRIVILEGE"),
+                                     {rw, ro})) {
+        const QString key = r.value(0) + QLatin1Char('|') + r.value(1) + QLatin1Char('|') + r.value(2);
+        if (want.contains(key)) {
+            have << key;
+            continue;
+        }
+        const QString kind = r.value(4) == QLatin1String("14") ? QStringLiteral("SEQUENCE")
+            : r.value(4) == QLatin1String("0")                 ? QStringLiteral("TABLE")
+                                                               : QString();
+        const QString what = word(r.value(2));
+        if (kind.isEmpty() || what.isEmpty() || revoked.contains(key + QLatin1Char('|') + r.value(3)))
+            continue;
+        revoked << key + QLatin1Char('|') + r.value(3);
+        out << QStringLiteral("REVOKE %1 ON %2 %3 FROM ROLE %4 GRANTED BY %5")
+                   .arg(what, kind, quoteIdentifier(r.value(1)), r.value(0), quoteIdentifier(r.value(3)));
+    }
+
+    for (const ObjectRights& o : programRights()) {
+        if (!present.contains(o.object) || present.value(o.object) != o.sequence)
+            continue;
+        for (const auto& [role, letters] : {std::pair{rw, o.pruefer}, std::pair{ro, o.nurLesen}}) {
+            QStringList words;
+            for (const QChar c : letters)
+                if (!have.contains(role + QLatin1Char('|') + o.object + QLatin1Char('|') + c))
+                    words << word(QString(c));
+            if (!words.isEmpty())
+                out << QStringLiteral("GRANT %1 ON %2 %3 TO ROLE %4")
+                           .arg(words.join(QStringLiteral(", ")), o.sequence ? QStringLiteral("SEQUENCE") : QStringLiteral("TABLE"),
+                                quoteIdentifier(o.object), role);
+        }
+    }
+    return out;
+}
+
+QStringList publicRoleGrants(fb::Connection* conn)
+{
+    QStringList out;
+    for (const QStringList& r : catalogue::rows(conn,
+                                     QStringLiteral("SELECT RDB$RELATION_NAME, RDB$USER, RDB$GRANTOR FROM RDB$USER_PRIVILEGES "
+                                                    "WHERE RDB$PRIVILEGE = 'M' AND RDB$USER IN ('PUBLIC', 'NONE') "
+                                                    "AND RDB$RELATION_NAME IN (?, ?)"),
+                                     {roleName(Role::Pruefer), roleName(Role::NurLesen)}))
+        out << QStringLiteral("REVOKE %1 FROM %2 GRANTED BY %3").arg(r.value(0), r.value(1), quoteIdentifier(r.value(2)));
     return out;
 }
 

@@ -3,6 +3,7 @@
 // created the database; everyone else works through one of two roles of the database: the
 // inspectors' role may read and change everything, the other one may only read. The owner's
 // (or SYSDBA's) connect keeps both roles and their grants complete.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,11 +40,26 @@ Role grantedRole(fb::Connection* conn, const QString& user);
 // empty when none are set or the server does not tell.
 QString loginFullName(fb::Connection* conn);
 
-// The GRANT statements (and CREATE ROLE) that are missing for the two roles: the
-// inspectors' role may select, insert, update and delete on every table, select on every
-// view and use every sequence; the reading role may select on every table and view.
-// Tables, views and sequences come from the catalogue, so new ones are covered too.
+// What each role may do with one table, view or sequence of the program, as the catalogue
+// spells it (RDB$USER_PRIVILEGES letters: S select, I insert, U update, D delete, G usage).
+struct ObjectRights {
+    QString object;
+    bool sequence = false;
+    QString pruefer;  // the inspectors' role
+    QString nurLesen; // the reading role
+};
+// Every object of the program with its rights: only what the program itself does. A new
+// table, view or sequence gets its line here; any other object gets no right at all.
+const QList<ObjectRights>& programRights();
+
+// The statements that bring the two roles to exactly programRights() on the objects this
+// database has: CREATE ROLE when missing, REVOKE of every other right they hold (granted
+// by an earlier version or by hand), GRANT of what is missing.
 QStringList missingGrants(fb::Connection* conn);
+
+// REVOKE statements for the program's roles granted to PUBLIC (every login of the server)
+// or to NONE, whoever granted them.
+QStringList publicRoleGrants(fb::Connection* conn);
 
 // The German message for a user who has neither role: names the missing right and who
 // may grant it.

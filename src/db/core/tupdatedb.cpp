@@ -126,7 +126,8 @@ void TUpdateDB::CheckAndUpdate()
 
 void TUpdateDB::CheckRoles()
 {
-    const QStringList statements = dbroles::missingGrants(FDatabase);
+    QStringList statements = dbroles::publicRoleGrants(FDatabase);
+    statements += dbroles::missingGrants(FDatabase);
     for (const QString& sql : statements)
         execStatement(sql);
 }

@@ -25,7 +25,8 @@ public:
     void CheckAndUpdate();
     // For a server database, run by its owner or SYSDBA after CheckAndUpdate: creates the
     // program's two roles and whatever grant they lack on the tables, views and sequences
-    // (see dbroles.h). A file used by the engine inside the program needs none.
+    // (see dbroles.h), and revokes them from PUBLIC when someone granted them to every
+    // login. A file used by the engine inside the program needs none.
     void CheckRoles();
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);

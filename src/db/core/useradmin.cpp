@@ -1,6 +1,7 @@
 #include "db/core/useradmin.h"
 
 #include "db/core/catalogue.h"
+#include "db/fb/errortext.h"
 #include "db/fb/fbapi.h"
 
 #include <QHash>
@@ -48,6 +49,13 @@ void requireName(const QString& name)
         throw fb::Error(QStringLiteral("Kein gültiger Benutzer gewählt."));
 }
 
+QString reservedNameText(const QString& name)
+{
+    return QStringLiteral("Der Benutzername „%1“ ist nicht zulässig: Er ist dem Datenbankserver vorbehalten "
+                          "(PUBLIC, NONE, die Rollen des Programms und Namen, die mit RDB$, SEC$ oder MON$ beginnen).")
+        .arg(name);
+}
+
 } // namespace
 
 QList<User> listUsers(fb::Connection* conn)
@@ -74,6 +82,19 @@ QList<User> listUsers(fb::Connection* conn)
     return out;
 }
 
+bool isReservedName(const QString& name)
+{
+    // A grant to PUBLIC is a grant to every login of the server; NONE is the name of no user.
+    const QString n = name.trimmed().toUpper();
+    if (n == QLatin1String("PUBLIC") || n == QLatin1String("NONE") || n == dbroles::roleName(Role::Pruefer)
+        || n == dbroles::roleName(Role::NurLesen))
+        return true;
+    for (const char* prefix : {"RDB$", "SEC$", "MON$"})
+        if (n.startsWith(QLatin1String(prefix)))
+            return true;
+    return false;
+}
+
 QString checkNewUserName(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
@@ -85,6 +106,8 @@ QString checkNewUserName(const QString& name)
         return QStringLiteral("Der Benutzername „%1“ ist nicht zulässig: Er muss mit einem Buchstaben beginnen und darf nur "
                               "Buchstaben ohne Umlaute, Ziffern, „_“ und „$“ enthalten.")
             .arg(name);
+    if (isReservedName(name))
+        return reservedNameText(name);
     return QString();
 }
 
@@ -121,7 +144,19 @@ void createUser(fb::Connection* conn, const QString& name, const QString& firstN
         sql += QStringLiteral(" FIRSTNAME ") + quoteLiteral(firstName);
     if (!lastName.isEmpty())
         sql += QStringLiteral(" LASTNAME ") + quoteLiteral(lastName);
-    exec(conn, sql);
+    // SYSDBA sees every user, the owner perhaps only himself: the server's refusal says the rest
+    const QString exists = QStringLiteral("Den Benutzer „%1“ gibt es auf dem Datenbankserver schon. Bitte einen anderen "
+                                          "Namen wählen.")
+                               .arg(name.toUpper());
+    if (!catalogue::rows(conn, QStringLiteral("SELECT 1 FROM SEC$USERS WHERE SEC$USER_NAME = ?"), {name.toUpper()}).isEmpty())
+        throw fb::Error(exists);
+    try {
+        exec(conn, sql);
+    } catch (const fb::Error& e) {
+        if (fb::diagnose(e).cause == fb::Cause::DuplicateKey)
+            throw fb::Error(exists);
+        throw;
+    }
 }
 
 void changePassword(fb::Connection* conn, const QString& name, const QString& password)
@@ -134,6 +169,9 @@ void changePassword(fb::Connection* conn, const QString& name, const QString& pa
 void setRole(fb::Connection* conn, const QString& name, Role role)
 {
     requireName(name);
+    // such a name may have been made by hand; a role granted to it would reach others
+    if (role != Role::None && isReservedName(name))
+        throw fb::Error(reservedNameText(name));
     // A role is revoked in the name of whoever granted it.
     const QList<QStringList> granted = catalogue::rows(conn,
                                             QStringLiteral("SELECT RDB$RELATION_NAME, RDB$GRANTOR FROM RDB$USER_PRIVILEGES "

@@ -26,8 +26,11 @@ struct User {
 // in this database.
 QList<User> listUsers(fb::Connection* conn);
 
+// Names that are no ordinary user (PUBLIC, NONE, the program's roles, RDB$..., SEC$...,
+// MON$...), whatever their case: none of them may be made or get a role.
+bool isReservedName(const QString& name);
 // Empty when `name` may become a user name (a letter, then letters, digits, "_" or "$",
-// at most 31, no umlauts; case does not count); otherwise the German reason.
+// at most 31, no umlauts, not reserved; case does not count); otherwise the German reason.
 QString checkNewUserName(const QString& name);
 // Empty when the two typed passwords may be used; otherwise the German reason.
 QString checkPassword(const QString& password, const QString& repeated);

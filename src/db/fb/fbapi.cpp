@@ -260,8 +260,30 @@ void Connection::createDatabase()
     attach(true);
 }
 
+QString loginNameProblem(const QString& user)
+{
+    QString name = user.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("Bitte einen Benutzernamen für die Anmeldung eingeben.");
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c.unicode() > 0xFF)
+            return QStringLiteral("Der Benutzername „%1“ ist ungültig: Er enthält Zeichen, die der Datenbankserver nicht "
+                                  "annimmt.")
+                .arg(name);
+    // a delimited name counts without its quotes
+    if (name.size() > 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    if (name.toUtf8().size() > 31)
+        return QStringLiteral("Der Benutzername „%1“ ist zu lang: Der Datenbankserver nimmt höchstens 31 Zeichen an "
+                              "(ohne Umlaute).")
+            .arg(name);
+    return QString();
+}
+
 void Connection::attach(bool create)
 {
+    if (const QString why = loginNameProblem(m_params.user); !why.isEmpty())
+        throw Error(why);
     const DatabaseName target = parseDatabaseName(m_databaseName);
     ensureEmbeddedEnvironment();
     if (!target.remote && !lockFolderError().isEmpty())
@@ -272,12 +294,18 @@ void Connection::attach(bool create)
     IXpbBuilder* dpb = nullptr;
     try {
         dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, m_params.user.toLatin1().constData());
+        // The server keeps names and passwords in UTF-8; said so, the client passes them on
+        // as they are (else it reads them in the system's character set, and a Latin-1 "ü"
+        // is refused). A local path stays in the file system's own encoding.
+        if (target.remote)
+            dpb->insertTag(&st, isc_dpb_utf8_filename);
+        const auto text = [&](const QString& s) { return target.remote ? s.toUtf8() : s.toLatin1(); };
+        dpb->insertString(&st, isc_dpb_user_name, text(m_params.user).constData());
         if (!m_params.password.isEmpty())
-            dpb->insertString(&st, isc_dpb_password, m_params.password.toLatin1().constData());
+            dpb->insertString(&st, isc_dpb_password, text(m_params.password).constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, m_params.charset.toLatin1().constData());
         if (!m_params.role.isEmpty())
-            dpb->insertString(&st, isc_dpb_sql_role_name, m_params.role.toLatin1().constData());
+            dpb->insertString(&st, isc_dpb_sql_role_name, text(m_params.role).constData());
         // Exactly one way in: a local name only through the engine inside this process, a
         // server name only through the network client (never a local fallback).
         dpb->insertString(&st, isc_dpb_config, target.remote ? "Providers = Remote" : "Providers = Engine12");

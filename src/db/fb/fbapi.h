@@ -64,6 +64,11 @@ struct ConnectParams {
     QString role;
 };
 
+// Empty when `user` may be sent to a server as a login name; otherwise the German reason.
+// Firebird 3 takes at most 31 bytes and aborts the whole server on a longer name, so such a
+// name must never reach it.
+QString loginNameProblem(const QString& user);
+
 class Transaction;
 class Statement;
 
@@ -83,6 +88,7 @@ public:
     // on the same database at the same time.
     bool isRemote() const { return m_att != nullptr && m_remote; }
     // Attaches to databaseName(); nothing happens when already open. Emits afterConnect.
+    // A login name loginNameProblem refuses throws Error with its reason, before any contact.
     void open();
     // Rolls back active transactions, releases statements, detaches. Emits afterDisconnect
     // when it was attached.

@@ -26,14 +26,20 @@ class ServiceManager {
 public:
     ServiceManager(const DatabaseName& n, const ConnectParams& login)
     {
+        if (const QString why = loginNameProblem(login.user); !why.isEmpty())
+            throw Error(why);
         const QByteArray name = n.remote ? (n.server() + QStringLiteral(":service_mgr")).toUtf8() : QByteArray("service_mgr");
         Status st;
         IXpbBuilder* spb = nullptr;
         try {
             spb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
-            spb->insertString(&st, isc_spb_user_name, login.user.toLatin1().constData());
+            // as for a database: a server takes the login in UTF-8
+            if (n.remote)
+                spb->insertTag(&st, isc_spb_utf8_filename);
+            const auto text = [&](const QString& s) { return n.remote ? s.toUtf8() : s.toLatin1(); };
+            spb->insertString(&st, isc_spb_user_name, text(login.user).constData());
             if (!login.password.isEmpty())
-                spb->insertString(&st, isc_spb_password, login.password.toLatin1().constData());
+                spb->insertString(&st, isc_spb_password, text(login.password).constData());
             // the same one way in as the database itself: never a local fallback for a server
             spb->insertString(&st, isc_spb_config, n.remote ? "Providers = Remote" : "Providers = Engine12");
             IProvider* prov = master()->getDispatcher();

@@ -116,6 +116,17 @@ QString TfrmDbConnection::loginUser(const fb::DatabaseName& name) const
     return typed.isEmpty() ? serverlogin::userFor(frmDM->Settings(), name) : typed;
 }
 
+bool TfrmDbConnection::loginNameAccepted(const fb::DatabaseName& name)
+{
+    // A name the server cannot take is refused here; the input stays for correcting.
+    const QString why = name.remote ? fb::loginNameProblem(loginUser(name)) : QString();
+    if (why.isEmpty())
+        return true;
+    dialogs().message(this, why, QString(), IDialogs::Error);
+    editUser->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 void TfrmDbConnection::keepLogin()
 {
     const fb::DatabaseName name = fb::parseDatabaseName(editDatabase->text());
@@ -177,6 +188,8 @@ void TfrmDbConnection::btnTestClick()
     // file (without data sets) or not attached at all, until a connect runs.
     fb::Connection& db = frmDM->Database;
     const fb::DatabaseName name = fb::parseDatabaseName(editDatabase->text());
+    if (!loginNameAccepted(name))
+        return;
     try {
         db.close();
         db.setDatabaseName(editDatabase->text());
@@ -209,7 +222,8 @@ void TfrmDbConnection::btnTestClick()
 
 void TfrmDbConnection::btnOKClick()
 {
-    if (!frmDM || (databaseWindowHost() && !databaseWindowHost()->releaseRecordWindows()))
+    if (!frmDM || !loginNameAccepted(fb::parseDatabaseName(editDatabase->text()))
+        || (databaseWindowHost() && !databaseWindowHost()->releaseRecordWindows()))
         return;
     try {
         frmDM->Settings().setDBName(editDatabase->text());

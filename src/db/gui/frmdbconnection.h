@@ -47,4 +47,6 @@ private:
     void keepLogin();
     // The user typed, or the one last used on that server.
     QString loginUser(const fb::DatabaseName& name) const;
+    // False, after saying why, when the server could not take that user name.
+    bool loginNameAccepted(const fb::DatabaseName& name);
 };

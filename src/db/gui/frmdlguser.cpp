@@ -31,13 +31,10 @@ TfrmDlgUser::TfrmDlgUser(const IDialogs::UserRequest& req, QWidget* parent) : QD
         setWindowTitle(QStringLiteral("Neuer Benutzer"));
         editUser = new QLineEdit(req.user, this);
         editUser->setObjectName(QStringLiteral("editUser"));
-        editUser->setMaxLength(31);
         editFirstName = new QLineEdit(req.firstName, this);
         editFirstName->setObjectName(QStringLiteral("editFirstName"));
-        editFirstName->setMaxLength(32);
         editLastName = new QLineEdit(req.lastName, this);
         editLastName->setObjectName(QStringLiteral("editLastName"));
-        editLastName->setMaxLength(32);
         form->addRow(QStringLiteral("&Benutzername"), editUser);
         form->addRow(QStringLiteral("&Vorname"), editFirstName);
         form->addRow(QStringLiteral("&Nachname"), editLastName);
