@@ -12,14 +12,18 @@ struct ProgramRun {
     QString out;
 };
 
+// `input` goes to its standard input, which is then closed.
 inline ProgramRun runProgram(const QString& exe, const QStringList& args,
-                             QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+                             QProcessEnvironment env = QProcessEnvironment::systemEnvironment(), const QByteArray& input = {})
 {
     QProcess p;
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
     p.setProcessEnvironment(env);
     p.start(exe, args);
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(120000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
             QString::fromUtf8(p.readAllStandardOutput())};

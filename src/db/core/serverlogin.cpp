@@ -26,7 +26,18 @@ QString userKey(const fb::DatabaseName& name)
     return QStringLiteral("ServerUser_") + server;
 }
 
+std::optional<QString>& givenPassword()
+{
+    static std::optional<QString> password;
+    return password;
+}
+
 } // namespace
+
+void useGivenPassword(const std::optional<QString>& password)
+{
+    givenPassword() = password;
+}
 
 QString userFor(const TSettings& settings, const fb::DatabaseName& name)
 {
@@ -48,6 +59,12 @@ std::optional<Login> loginFor(TSettings& settings, const fb::DatabaseName& name,
 {
     Login l;
     l.user = user.isEmpty() ? userFor(settings, name) : user;
+    if (givenPassword()) {
+        if (user.isEmpty() && !qEnvironmentVariableIsEmpty("ISC_USER"))
+            l.user = qEnvironmentVariable("ISC_USER");
+        l.password = *givenPassword();
+        return l;
+    }
     const QString key = passwordKey(l.user, name);
     if (const auto it = session().constFind(key); it != session().constEnd()) {
         l.password = *it;

@@ -44,6 +44,10 @@ bool hasStoredPassword(const QString& user, const fb::DatabaseName& name);
 void forgetStored(const QString& user, const fb::DatabaseName& name);
 // Drops the password kept for this run (after the server refused it).
 void forgetForSession(const QString& user, const fb::DatabaseName& name);
+// A password given on the command line: used by loginFor before the keyring and the
+// environment, with ISC_USER's or the stored user name. Nothing: none given.
+void useGivenPassword(const std::optional<QString>& password);
+
 // Drops everything kept for this run (tests).
 void clearSession();
 

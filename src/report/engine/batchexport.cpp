@@ -26,6 +26,7 @@ struct Options {
     int inspection = 0;
     QString report = QStringLiteral("all");
     QString database;
+    LoginOptions login;
     // --report labels
     LabelOptions labels;
     bool allLabels = false;
@@ -69,6 +70,7 @@ QString parse(const QStringList& args, Options& o)
                 return QStringLiteral("„%1“ ist keine Etikettenposition (1 bis %2).").arg(v).arg(kLabelsPerSheet);
             return QString();
         });
+    addLoginOptions(reader, o.login);
     const QString fault = reader.read(args);
     if (!fault.isEmpty())
         return fault;
@@ -164,7 +166,7 @@ int runBatchExport(const QStringList& rawArgs, QTextStream& err)
     }
 
     BatchSession session;
-    if (!session.connect(o.database, err))
+    if (!session.connect(o.database, o.login, err))
         return ExitDatabase;
     TfrmDM& dm = session.dm();
 

@@ -1,6 +1,7 @@
 #include "report/engine/batchimport.h"
 
 #include "data/frmdm.h"
+#include "db/core/dbroles.h"
 #include "db/fb/fbapi.h"
 #include "export/messimport.h"
 #include "report/engine/batchexport.h"
@@ -24,6 +25,7 @@ struct Options {
     bool dryRun = false;
     bool skipFaulty = false;
     QString database;
+    LoginOptions login;
 };
 
 // Reads the options; an empty error means they are fine.
@@ -41,6 +43,7 @@ QString parse(const QStringList& args, Options& o)
         .value(QStringLiteral("--database"), OptionReader::into(o.database))
         .flag(QStringLiteral("--dry-run"), o.dryRun)
         .flag(QStringLiteral("--skip-faulty"), o.skipFaulty);
+    addLoginOptions(reader, o.login);
     const QString fault = reader.read(args);
     if (!fault.isEmpty())
         return fault;
@@ -82,9 +85,12 @@ int runBatchImport(const QStringList& rawArgs, QTextStream& out, QTextStream& er
     }
 
     BatchSession session;
-    if (!session.connect(o.database, err))
+    if (!session.connect(o.database, o.login, err))
         return ExitDatabase;
     TfrmDM& dm = session.dm();
+    // A reading login is told so before anything is checked or written, in a trial run too.
+    if (!dm.access().canWrite())
+        return failWith(err, ExitReport, dbroles::readOnlyText(dm.access().user) + QStringLiteral("\nEs wurde nichts importiert."));
     return runCatching(err, [&]() -> int {
         exporter::MessContext context;
         try {

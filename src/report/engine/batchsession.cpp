@@ -3,6 +3,7 @@
 #include "app/core/silentdialogs.h"
 #include "data/dataset/query.h"
 #include "data/frmdm.h"
+#include "db/core/serverlogin.h"
 #include "db/fb/connstring.h"
 
 #include <QDir>
@@ -20,11 +21,12 @@ public:
         texts << text;
         return (buttons & Ok) ? Ok : Cancel;
     }
-    // A server's password is known only from the keyring or ISC_PASSWORD here.
+    // A server's password is known only from the options, the keyring or ISC_PASSWORD here.
     bool askLogin(QObject*, LoginRequest& req) override
     {
-        texts << QStringLiteral("Für den Datenbankserver „%1“ ist kein Kennwort bekannt. Bitte ISC_USER und ISC_PASSWORD "
-                                "setzen oder das Kennwort im Programm mit „Kennwort speichern“ hinterlegen.")
+        texts << QStringLiteral("Für den Datenbankserver „%1“ ist kein Kennwort bekannt. Bitte --password-file DATEI "
+                                "angeben, ISC_USER und ISC_PASSWORD setzen oder das Kennwort im Programm mit "
+                                "„Kennwort speichern“ hinterlegen.")
                      .arg(req.server);
         return false;
     }
@@ -38,6 +40,7 @@ BatchSession::BatchSession() : m_dialogs(std::make_unique<Collecting>())
 
 BatchSession::~BatchSession()
 {
+    serverlogin::useGivenPassword(std::nullopt);
     m_dm.reset();
     setDialogs(nullptr);
 }
@@ -56,9 +59,17 @@ bool BatchSession::hasRecord(const QString& table, int id)
     return q.value(0).toInt64() > 0;
 }
 
-bool BatchSession::connect(const QString& database, QTextStream& err)
+bool BatchSession::connect(const QString& database, const LoginOptions& login, QTextStream& err)
 {
     TfrmDM& dm = *m_dm;
+    QString fault;
+    const std::optional<QString> password = givenPassword(login, &fault);
+    if (!fault.isEmpty()) {
+        err << "Fehler: " << fault << '\n';
+        err.flush();
+        return false;
+    }
+    serverlogin::useGivenPassword(password);
     if (!database.isEmpty())
         dm.FDBNameOverride = fb::parseDatabaseName(database).remote ? database : QFileInfo(database).absoluteFilePath();
     const QString dbName = database.isEmpty() ? dm.Settings().DBName() : dm.FDBNameOverride;

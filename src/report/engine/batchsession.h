@@ -3,6 +3,7 @@
 // one named, no window, no stored selection read, what the module would show in a
 // message box collected for standard error.
 #include "app/core/dialogs.h"
+#include "report/engine/commandline.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,9 +22,10 @@ public:
     BatchSession& operator=(const BatchSession&) = delete;
 
     // Connects to `database` (a path or a server's connection string; empty: the
-    // database of the settings) and refuses another program's database. On failure
-    // writes "Fehler: ..." to `err` and returns false.
-    bool connect(const QString& database, QTextStream& err);
+    // database of the settings) and refuses another program's database. A password the
+    // login options give is used for a server before any other. On failure writes
+    // "Fehler: ..." to `err` and returns false.
+    bool connect(const QString& database, const LoginOptions& login, QTextStream& err);
     TfrmDM& dm() { return *m_dm; }
     // Whether the program's table `table` (a name of ours, never outside input) has the row `id`.
     bool hasRecord(const QString& table, int id);

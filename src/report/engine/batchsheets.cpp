@@ -26,6 +26,7 @@ struct Options {
     int id = 0; // the object or the inspection
     int mode = 0; // --report: 0 all, 1 passed, 2 failed (the report window's choices)
     QString database;
+    LoginOptions login;
 };
 
 // Reads the options; an empty error means they are fine.
@@ -50,6 +51,7 @@ QString parse(const QStringList& args, Options& o)
             o.mode = int(modes.indexOf(v));
             return o.mode >= 0 ? QString() : QStringLiteral("Unbekannte Auswahl „%1“ (all, passed oder failed).").arg(v);
         });
+    addLoginOptions(reader, o.login);
     const QString fault = reader.read(args);
     if (!fault.isEmpty())
         return fault;
@@ -93,7 +95,7 @@ int runBatchSheetExport(const QStringList& rawArgs, QTextStream& err)
         return failWith(err, ExitUsage, usageError + QStringLiteral("\nAufruf: ") + batchSheetUsage().trimmed());
 
     BatchSession session;
-    if (!session.connect(o.database, err))
+    if (!session.connect(o.database, o.login, err))
         return ExitDatabase;
     TfrmDM& dm = session.dm();
     return runCatching(err, [&]() -> int {

@@ -6,9 +6,15 @@
 #include "report/engine/batchimport.h"
 #include "report/engine/batchsheets.h"
 
+#include <QFile>
 #include <QTextStream>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace report {
 
@@ -82,6 +88,73 @@ QString OptionReader::read(const QStringList& args)
             return fault;
     }
     return QString();
+}
+
+void addLoginOptions(OptionReader& reader, LoginOptions& o)
+{
+    reader.value(QStringLiteral("--password-file"), OptionReader::into(o.passwordFile))
+        .flag(QStringLiteral("--password-stdin"), o.passwordStdin);
+}
+
+namespace {
+
+// The first line, without its line end.
+QString firstLine(const QByteArray& bytes)
+{
+    QByteArray line = bytes.left(bytes.indexOf('\n') < 0 ? bytes.size() : bytes.indexOf('\n'));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+} // namespace
+
+std::optional<QString> readPasswordFile(const QString& path, QString* fault)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *fault = QStringLiteral("Die Kennwortdatei „%1“ kann nicht gelesen werden: %2").arg(path, f.errorString());
+        return std::nullopt;
+    }
+#ifdef Q_OS_UNIX
+    // checked on the open file itself, so it cannot be swapped between check and read
+    struct stat st;
+    if (::fstat(f.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *fault = QStringLiteral("Die Kennwortdatei „%1“ ist keine gewöhnliche Datei.").arg(path);
+        return std::nullopt;
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        *fault = QStringLiteral("Die Kennwortdatei „%1“ darf nur ihrem Eigentümer gehören und nur von ihm lesbar sein "
+                                "(Rechte 600: chmod 600 „%1“). Das Kennwort wurde nicht verwendet.")
+                     .arg(path);
+        return std::nullopt;
+    }
+#endif
+    const QString password = firstLine(f.read(4096));
+    if (password.isEmpty()) {
+        *fault = QStringLiteral("Die Kennwortdatei „%1“ enthält kein Kennwort.").arg(path);
+        return std::nullopt;
+    }
+    return password;
+}
+
+std::optional<QString> givenPassword(const LoginOptions& o, QString* fault)
+{
+    if (!o.passwordFile.isEmpty())
+        return readPasswordFile(o.passwordFile, fault);
+    if (!o.passwordStdin)
+        return std::nullopt;
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        *fault = QStringLiteral("Das Kennwort kann nicht von der Standardeingabe gelesen werden.");
+        return std::nullopt;
+    }
+    const QString password = firstLine(in.readLine(4096));
+    if (password.isEmpty()) {
+        *fault = QStringLiteral("Auf der Standardeingabe kam kein Kennwort.");
+        return std::nullopt;
+    }
+    return password;
 }
 
 QString readInspectionId(const QString& value, int& id)
@@ -160,6 +233,9 @@ QString helpText()
            + QStringLiteral("\n\n"
                             "Jede Angabe geht auch in der Form --angabe=WERT.\n"
                             "Ohne --database gilt die im Programm eingestellte Datenbank.\n"
+                            "Für eine Datenbank auf einem Server liest --password-file DATEI das Kennwort aus der ersten\n"
+                            "Zeile einer Datei, die nur ihr Eigentümer lesen darf (chmod 600), --password-stdin aus der\n"
+                            "Standardeingabe; der Benutzer kommt aus ISC_USER oder aus den Einstellungen des Programms.\n"
                             "--export-items und --export-results schreiben eine CSV-Datei oder, für DATEI mit der Endung\n"
                             ".xlsx, eine Excel-Arbeitsmappe.\n\n"
                             "Rückgabewerte: 0 fertig, 2 falscher Aufruf, 3 Datenbank nicht erreichbar oder keine\n"

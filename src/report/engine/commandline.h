@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QTextStream;
@@ -47,6 +48,22 @@ private:
     std::vector<Option> m_options;
     QSet<QString> m_given;
 };
+
+// How a run on the command line logs in to a database server besides ISC_USER/ISC_PASSWORD:
+// "--password-file FILE" (the first line of a file only its owner may read) or
+// "--password-stdin" (the first line of standard input).
+struct LoginOptions {
+    QString passwordFile;
+    bool passwordStdin = false;
+};
+// Adds both options to `reader`.
+void addLoginOptions(OptionReader& reader, LoginOptions& o);
+// The password the options name; nothing when neither is given. `fault` gets the German
+// reason when the file cannot be used (then nothing is returned either).
+std::optional<QString> givenPassword(const LoginOptions& o, QString* fault);
+// The first line of the file at `path`; refused unless it is a regular file of this user
+// that nobody else may read or write (mode 0600 or 0400).
+std::optional<QString> readPasswordFile(const QString& path, QString* fault);
 
 // "--inspection": a whole number, or the fault.
 QString readInspectionId(const QString& value, int& id);
