@@ -235,4 +235,70 @@ TEST_F(Server, ALostServerIsSaidSoTheInputStaysAndIsSavedAfterReconnecting)
     EXPECT_EQ(st.value(0).toInt64(), 1);
 }
 
+TEST_F(Server, ASaveWhoseAnswerWasLostIsKnownAsSavedAfterReconnectingAndNotMadeTwice)
+{
+    {
+        fb::Connection c;
+        c.setDatabaseName(path);
+        c.open();
+        fb::Transaction t(&c);
+        loadSqlScript(c, t, QStringLiteral("mainwindow.sql"));
+    }
+    OwnServer own;
+    QString out;
+    ASSERT_TRUE(own.start(QString(), &out)) << out.toStdString();
+    const TestServer s = own.server();
+    makeModule();
+    dm->Settings().setDBName(s.name(path));
+    IDialogs::LoginRequest l;
+    l.user = s.user;
+    l.password = s.password;
+    dialogs.answerLogin(l);
+    ASSERT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    dm->Selection().select({1, 10, std::nullopt, std::nullopt});
+    ds::DataSet& items = *dm->dsetPrueflinge;
+
+    const struct {
+        const char* what;
+        bool isNew;
+        QString name;
+    } cases[] = {{"a new test item", true, QStringLiteral("Akkuschrauber, Antwort verloren")},
+                 {"a changed test item", false, QStringLiteral("Akkuschrauber, wieder verloren")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.isNew)
+            items.append();
+        else
+            items.edit();
+        items.fieldByName(QStringLiteral("BEZEICHNUNG")).setAsString(c.name);
+        // the server commits, then the answer never arrives: the server is gone and back
+        items.onSaveStep = [&](ds::DataSet&, ds::DataSet::SaveStep step) {
+            if (step != ds::DataSet::SaveStep::Written)
+                return;
+            dm->Transaction.commitRetaining();
+            own.kill();
+            ASSERT_TRUE(own.start(s.port, &out, s.password)) << out.toStdString();
+        };
+        dialogs.clear();
+        dialogs.answer(IDialogs::Yes); // connect again
+        EXPECT_NO_THROW(items.post());
+        items.onSaveStep = nullptr;
+        const QStringList seen = dialogs.messages();
+        ASSERT_EQ(seen.size(), 2) << seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.")));
+        EXPECT_EQ(seen[1], QStringLiteral("Die Verbindung zum Datenbankserver brach ab, während der Datensatz gesichert wurde. "
+                                          "Er ist vollständig gespeichert und wurde nicht noch einmal angelegt."));
+        EXPECT_EQ(items.state(), ds::State::Browse);
+        EXPECT_FALSE(dialogs.unansweredLeft());
+        fb::Statement st(&dm->Database, &dm->Transaction);
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM PRUEFLINGE WHERE BEZEICHNUNG = ? AND OBJEKTE_ID = 10"));
+        st.setParam(0, c.name);
+        st.execute();
+        ASSERT_TRUE(st.fetch());
+        EXPECT_EQ(st.value(0).toInt64(), 1);
+        st.closeCursor();
+        EXPECT_EQ(items.fieldByName(QStringLiteral("BEZEICHNUNG")).asString(), c.name);
+    }
+}
+
 } // namespace

@@ -115,6 +115,86 @@ TEST_F(TwoInspectors, SavingARecordTheOtherChangedDeletedOrLocksGivesAMessageAnd
     }
 }
 
+TEST_F(TwoInspectors, TwoSavesInterleavedBetweenCheckAndWriteNeverLoseOne)
+{
+    const struct {
+        const char* what;
+        std::function<ds::DataSet*(TfrmDM&)> record;
+        const char* field;
+        QString stored;
+    } cases[] = {
+        {"customer",
+         [](TfrmDM& dm) {
+             EXPECT_TRUE(dm.dsetKunden->locate(QStringLiteral("ID"), 1));
+             return dm.dsetKunden;
+         },
+         "ORT", QStringLiteral("SELECT ORT FROM KUNDEN WHERE ID = 1")},
+        {"measurement",
+         [](TfrmDM& dm) {
+             EXPECT_TRUE(dm.dsetPrueflinge->locate(QStringLiteral("ID"), 1000));
+             EXPECT_TRUE(dm.dsetPruefschritte->locate(QStringLiteral("PRUEFUNGEN_ID"), 100));
+             return dm.dsetPruefschritte;
+         },
+         "BEMERKUNG", QStringLiteral("SELECT BEMERKUNG FROM PRUEFSCHRITTE WHERE PRUEFLINGE_ID = 1000 AND PRUEFUNGEN_ID = 100")},
+    };
+    const auto stored = [this](const QString& sql) {
+        fb::Transaction t(&a->Database);
+        fb::Statement s(&a->Database, &t);
+        s.prepare(sql);
+        s.execute();
+        const QString v = s.fetch() ? s.value(0).toString() : QString();
+        s.closeCursor();
+        t.commit();
+        return v;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ds::DataSet* mine = c.record(*a);
+        ds::DataSet* theirs = c.record(*b);
+        mine->edit();
+        f(mine, c.field).setAsString(QStringLiteral("von A"));
+        theirs->edit();
+        f(theirs, c.field).setAsString(QStringLiteral("von B"));
+        // A has found the record unchanged and is about to write it when B saves
+        bool theirsRefused = false;
+        mine->onSaveStep = [&](ds::DataSet&, ds::DataSet::SaveStep step) {
+            if (step != ds::DataSet::SaveStep::Checked)
+                return;
+            try {
+                theirs->post();
+            } catch (const ds::Abort&) {
+                theirsRefused = true;
+            }
+        };
+        dialogs.clear();
+        mine->post();
+        mine->onSaveStep = nullptr;
+        EXPECT_EQ(mine->state(), State::Browse);
+        EXPECT_TRUE(theirsRefused);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().first().startsWith(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer")))
+            << dialogs.messages().first().toStdString();
+        EXPECT_EQ(theirs->state(), State::Edit);
+        EXPECT_EQ(f(theirs, c.field).asString(), QStringLiteral("von B"));
+        EXPECT_EQ(stored(c.stored), QStringLiteral("von A"));
+
+        // B tries again: A's value is there now, so B is told and overwrites nothing ...
+        dialogs.clear();
+        EXPECT_THROW(theirs->post(), ds::Abort);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().first().startsWith(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert.")));
+        EXPECT_EQ(stored(c.stored), QStringLiteral("von A"));
+        // ... and holds no lock on it afterwards: A saves once more without a conflict
+        dialogs.clear();
+        mine->edit();
+        f(mine, c.field).setAsString(QStringLiteral("wieder von A"));
+        mine->post();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(stored(c.stored), QStringLiteral("wieder von A"));
+        theirs->cancel();
+    }
+}
+
 TEST_F(TwoInspectors, UnchangedRecordIsSavedAndTheOtherSeesItAfterReading)
 {
     ds::DataSet* mine = b->dsetKunden;

@@ -90,7 +90,7 @@ DataSet::~DataSet()
 void DataSet::onConnectionClosing()
 {
     close();
-    for (auto* slot : {&m_selStmt, &m_insStmt, &m_updStmt, &m_delStmt, &m_refStmt, &m_genStmt})
+    for (auto* slot : {&m_selStmt, &m_insStmt, &m_updStmt, &m_delStmt, &m_refStmt, &m_lockStmt, &m_genStmt})
         slot->reset();
 }
 
@@ -669,6 +669,7 @@ void DataSet::edit()
     m_old = currentRow();
     m_edit = m_old;
     m_modified = false;
+    m_writeInDoubt = false;
     setState(State::Edit);
     notify(Event::RecordChange);
 }
@@ -705,6 +706,7 @@ void DataSet::beginInsert(bool atEnd)
     m_edit = Row(size_t(fieldCount()));
     m_old = Row(size_t(fieldCount()));
     m_modified = false;
+    m_writeInDoubt = false;
     m_bof = m_eof = false;
     setState(State::Insert);
     try {
@@ -800,10 +802,19 @@ void DataSet::post()
         return;
     notify(Event::UpdateData);
     // The edits stay in the record while the server is away; each round posts them anew.
+    bool wasStored = false;
     for (bool posted = false; !posted;) {
         if (m_conn && m_conn->isLost() && !offerReconnect())
             throw Abort();
+        const bool inserting = m_state == State::Insert;
         try {
+            // A save whose answer was lost is not made a second time (a new record would be
+            // refused by its key, a change taken for another user's).
+            if (m_writeInDoubt && storedAsEdited()) {
+                wasStored = true;
+                break;
+            }
+            m_writeInDoubt = false;
             if (beforePost)
                 beforePost(*this);
         } catch (const fb::Error& e) {
@@ -811,31 +822,45 @@ void DataSet::post()
                 continue;
             throw;
         }
-        const bool inserting = m_state == State::Insert;
         try {
             // With others on the same server: never write over their change or a deleted row.
             const bool shared = !inserting && m_conn && m_conn->isRemote();
-            if (shared)
+            if (shared) {
                 checkUnchanged();
+                if (onSaveStep)
+                    onSaveStep(*this, SaveStep::Checked);
+            }
             fb::Statement& st = statement(inserting ? m_insStmt : m_updStmt, inserting ? m_insertSql : m_updateSql);
             bindWriteParams(st, m_edit, m_old);
+            m_writeInDoubt = m_autoCommit && m_conn && m_conn->isRemote();
             st.execute();
             if (shared && st.rowsAffected() == 0)
                 throw DataError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));
+            if (onSaveStep)
+                onSaveStep(*this, SaveStep::Written);
             commitIfAuto();
+            m_writeInDoubt = false;
             posted = true;
         } catch (const fb::Error& e) {
             if (lostConnection(e))
                 continue;
+            m_writeInDoubt = false;
             discardFailedWrite();
             dialogs().message(nullptr, errorText(e), QString(), IDialogs::Error);
             throw Abort();
         } catch (const DataError& e) {
+            m_writeInDoubt = false;
             discardFailedWrite();
             dialogs().message(nullptr, e.text(), QString(), IDialogs::Error);
             throw Abort();
         }
     }
+    m_writeInDoubt = false;
+    if (wasStored)
+        dialogs().message(nullptr,
+                          QStringLiteral("Die Verbindung zum Datenbankserver brach ab, während der Datensatz gesichert wurde. "
+                                         "Er ist vollständig gespeichert und wurde nicht noch einmal angelegt."),
+                          QString(), IDialogs::Information);
     currentRow() = m_edit;
     m_edit.clear();
     m_old.clear();
@@ -882,26 +907,52 @@ void DataSet::checkUnchanged()
 {
     if (m_refreshSql.isEmpty())
         return;
-    fb::Statement& st = refreshStatement(m_old);
+    // The lock is given back when the row turns out changed: nothing is written then.
+    const auto exec = [this](const char* sql) {
+        fb::Statement st(m_conn, m_tra);
+        st.prepare(QString::fromLatin1(sql));
+        st.execute();
+    };
+    exec("SAVEPOINT OHMVISTA_UNCHANGED");
+    fb::Statement& st = refreshStatement(m_old, true);
     st.execute();
-    if (!st.fetch())
-        throw DataError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));
-    bool same = true;
+    bool found = st.fetch(), same = found;
     for (int f = 0; f < m_storedCount && same; ++f) {
         const int c = st.columnIndex(m_fields[size_t(f)]->name());
         if (c >= 0)
             same = m_fields[size_t(f)]->fromDatabase(st.value(c)) == m_old[size_t(f)];
     }
     st.closeCursor();
-    if (!same)
-        throw DataError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert.\n"
-                                       "Ihre Eingaben sind noch da. Brechen Sie die Bearbeitung ab und laden Sie "
-                                       "die Daten mit \"Aktualisieren\" (F5) neu, um den neuen Stand zu sehen."));
+    if (same)
+        return;
+    exec("ROLLBACK TO SAVEPOINT OHMVISTA_UNCHANGED");
+    if (!found)
+        throw DataError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));
+    throw DataError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert.\n"
+                                   "Ihre Eingaben sind noch da. Brechen Sie die Bearbeitung ab und laden Sie "
+                                   "die Daten mit \"Aktualisieren\" (F5) neu, um den neuen Stand zu sehen."));
 }
 
-fb::Statement& DataSet::refreshStatement(const Row& row)
+bool DataSet::storedAsEdited()
 {
-    fb::Statement& st = statement(m_refStmt, m_refreshSql);
+    if (m_refreshSql.isEmpty())
+        return false;
+    // a new record is found by the key it was given before it was written
+    fb::Statement& st = refreshStatement(m_state == State::Insert ? m_edit : m_old);
+    st.execute();
+    bool same = st.fetch();
+    for (int f = 0; f < m_storedCount && same; ++f) {
+        const int c = st.columnIndex(m_fields[size_t(f)]->name());
+        if (c >= 0)
+            same = m_fields[size_t(f)]->fromDatabase(st.value(c)) == m_edit[size_t(f)];
+    }
+    st.closeCursor();
+    return same;
+}
+
+fb::Statement& DataSet::refreshStatement(const Row& row, bool lock)
+{
+    fb::Statement& st = lock ? statement(m_lockStmt, m_refreshSql + QStringLiteral(" WITH LOCK")) : statement(m_refStmt, m_refreshSql);
     const QStringList& names = st.paramNames();
     for (int i = 0; i < names.size(); ++i) {
         const QString& n = names.at(i);
@@ -923,6 +974,7 @@ void DataSet::cancel()
 {
     if (!isEditing())
         return;
+    m_writeInDoubt = false;
     const bool inserting = m_state == State::Insert;
     if (inserting) {
         dropCurrentRow();

@@ -98,6 +98,11 @@ public:
     // Abort to keep the record and stop the move. Without it a modified record is posted.
     Handler beforeLeave;
     std::function<bool(DataSet&)> onFilterRecord;
+    // The steps of a save through a server, where a test puts a second user or a lost
+    // connection: Checked after the stored record was found unchanged (and locked), before
+    // the write; Written after the write, before the commit.
+    enum class SaveStep { Checked, Written };
+    std::function<void(DataSet&, SaveStep)> onSaveStep;
     int tag = 0;
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
@@ -190,15 +195,23 @@ private:
     void commitIfAuto();
     // After a failed write: nothing of it stays pending in the transaction.
     void discardFailedWrite();
-    // Before an update through a server: DataError when the stored row is gone or differs
-    // from the values read (another user changed or deleted it meanwhile).
+    // Before an update through a server: locks the stored row until the save commits, so
+    // nobody can change it between this check and the write; DataError (the lock given
+    // back) when it is gone or differs from the values read (another user changed or
+    // deleted it meanwhile). A row another user is saving right now raises the server's
+    // conflict.
     void checkUnchanged();
     // A lost server connection: marks it so, says it and offers to connect again; true when
     // connected again, so the record can be posted once more.
     bool lostConnection(const fb::Error& e);
     bool offerReconnect();
+    // After the connection broke while a save wrote or committed: whether the record is
+    // stored with its key and every value as in the edit buffer (the commit went through,
+    // only its answer was lost).
+    bool storedAsEdited();
     // The refresh statement with its parameters taken from the row (and the master).
-    fb::Statement& refreshStatement(const Row& row);
+    // `lock`: the same row locked for this transaction (SELECT ... WITH LOCK).
+    fb::Statement& refreshStatement(const Row& row, bool lock = false);
     void beginInsert(bool atEnd);
     Row& currentRow();
     // Removes the current row from the buffer; the position stays or moves to the last row.
@@ -209,7 +222,7 @@ private:
     fb::Connection* m_conn;
     fb::Transaction* m_tra;
     QString m_selectSql, m_insertSql, m_updateSql, m_deleteSql, m_refreshSql;
-    std::unique_ptr<fb::Statement> m_selStmt, m_insStmt, m_updStmt, m_delStmt, m_refStmt, m_genStmt;
+    std::unique_ptr<fb::Statement> m_selStmt, m_insStmt, m_updStmt, m_delStmt, m_refStmt, m_lockStmt, m_genStmt;
     std::vector<std::unique_ptr<Field>> m_fields;
     int m_storedCount = 0;
     QString m_genSequence, m_genKeyField;
@@ -230,6 +243,8 @@ private:
     int m_insertPos = -1;      // where a new record goes in m_index
     int m_prevCur = 0;
     bool m_modified = false;
+    // The connection broke after this record's write was sent: it may be stored already.
+    bool m_writeInDoubt = false;
     const Row* m_calcRow = nullptr;
     Row* m_calcTarget = nullptr;
     bool m_inCalc = false;
