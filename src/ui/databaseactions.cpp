@@ -24,6 +24,9 @@ void DatabaseActions::copyDatabase()
 
 void DatabaseActions::createBackup()
 {
+    updateAccess();
+    if (!m_sicherungErstellen->isEnabled())
+        return;
     onlinebackupui::createBackup(m_host.commandWindow());
 }
 
@@ -50,8 +53,10 @@ void DatabaseActions::manageUsers()
 
 void DatabaseActions::enableBackups()
 {
+    m_backupsEnabled = true;
     for (QAction* a : {m_backup, m_sicherungErstellen, m_sicherungZurueckspielen})
         a->setEnabled(true);
+    updateAccess();
 }
 
 void DatabaseActions::updateAccess()
@@ -63,4 +68,9 @@ void DatabaseActions::updateAccess()
     m_benutzerVerwalten->setToolTip(m_benutzerVerwalten->isEnabled() ? QString()
                                     : server ? QStringLiteral("Benutzer verwaltet nur der Eigentümer der Datenbank oder SYSDBA.")
                                              : QStringLiteral("Benutzer gibt es nur bei einer Datenbank auf einem Datenbankserver."));
+    // the server's services let only these two read the whole database
+    m_sicherungErstellen->setEnabled(m_backupsEnabled && (!server || admin));
+    m_sicherungErstellen->setToolTip(!server || admin
+                                         ? QString()
+                                         : QStringLiteral("Eine Sicherung erstellt nur der Eigentümer der Datenbank oder SYSDBA."));
 }

@@ -20,7 +20,8 @@ public:
     void manageUsers();
     // After a connect that succeeded: the backup commands become usable.
     void enableBackups();
-    // User administration for the owner or SYSDBA on a server; a disabled command says why.
+    // User administration, and the backup through a server's services, for the owner or
+    // SYSDBA on a server; a disabled command says why.
     void updateAccess();
 
 private:
@@ -29,4 +30,5 @@ private:
     QAction* m_sicherungErstellen;
     QAction* m_sicherungZurueckspielen;
     QAction* m_benutzerVerwalten;
+    bool m_backupsEnabled = false;
 };

@@ -33,6 +33,18 @@ TEST_F(ErrorText, RefusalsOfTheDatabaseGetAGermanSentenceAndKeepTheEngineText)
          QStringLiteral("Eine Zahl ist zu groß für ihr Feld in der Datenbank."), "numeric"},
         {"text too long", "UPDATE PRUEFLINGE SET ORT = 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' WHERE ID = 1002",
          QStringLiteral("Ein Text ist zu lang für sein Feld in der Datenbank."), "string right truncation"},
+        // what two inspectors meet when they save the same new record, or one deletes what the other measures
+        {"a key stored already", "INSERT INTO KUNDEN (ID, NAME) SELECT FIRST 1 ID, NAME FROM KUNDEN",
+         QStringLiteral("Diesen Datensatz gibt es schon, wohl gerade von einem anderen Benutzer gespeichert (bei einer "
+                        "Messung: für denselben Prüfling in derselben Prüfung). Ihre Eingaben sind noch da; laden Sie "
+                        "die Daten mit „Aktualisieren“ (F5) neu, um den aktuellen Stand zu sehen."),
+         "violation of PRIMARY or UNIQUE KEY"},
+        {"the item of a measurement is gone",
+         "INSERT INTO PRUEFSCHRITTE (PRUEFLINGE_ID, PRUEFUNGEN_ID, PRUEFDATUM) SELECT FIRST 1 -1, ID, CURRENT_TIMESTAMP FROM PRUEFUNGEN",
+         QStringLiteral("Der Datensatz, zu dem dieser gehört (bei einer Messung der Prüfling oder die Prüfung), ist "
+                        "nicht mehr vorhanden, wohl inzwischen von einem anderen Benutzer gelöscht. Ihre Eingaben "
+                        "sind noch da; laden Sie die Daten mit „Aktualisieren“ (F5) neu."),
+         "FOREIGN KEY"},
     };
     for (const Case& c : cases) {
         try {
@@ -100,7 +112,13 @@ TEST(ErrorCauses, CausesTheEngineReportsGetTheirGermanSentence)
          QStringLiteral("Der Datenbankbenutzer hat keine Berechtigung für diesen Vorgang.")},
         {"missing file", "I/O error during \"open\" operation for file \"/x/a.fdb\"\n-No such file or directory",
          {335544344, 335544734}, ENOENT, QStringLiteral("Die Datei existiert nicht.")},
-        {"primary key", "violation of PRIMARY or UNIQUE KEY constraint \"PK\" on table \"KUNDEN\"", {335544665}, 0, QString()},
+        {"primary key", "violation of PRIMARY or UNIQUE KEY constraint \"PK\" on table \"KUNDEN\"", {335544665}, 0,
+         QStringLiteral("Diesen Datensatz gibt es schon, wohl gerade von einem anderen Benutzer gespeichert (bei einer "
+                        "Messung: für denselben Prüfling in derselben Prüfung). Ihre Eingaben sind noch da; laden Sie "
+                        "die Daten mit „Aktualisieren“ (F5) neu, um den aktuellen Stand zu sehen.")},
+        {"foreign key still used", "violation of FOREIGN KEY constraint \"FK\" on table \"OBJEKTE\"\n-Foreign key references "
+         "are present for the record", {335544466}, 0,
+         QStringLiteral("Zu diesem Datensatz gehören noch andere Daten; er kann so nicht geändert oder gelöscht werden.")},
     };
     for (const Case& c : cases) {
         fb::Error e(c.text, c.codes);

@@ -1,4 +1,5 @@
 // The connection window with a database server: the login row, "Test" and "OK".
+#include "app/core/clock.h"
 #include "common/fb_server.h"
 #include "common/memory_password_store.h"
 #include "common/schema_db.h"
@@ -11,10 +12,12 @@
 #include "db/gui/frmdbconnection.h"
 #include "db/gui/frmdlglogin.h"
 #include "db/gui/frmdlgnewdatabase.h"
+#include "db/gui/onlinebackupui.h"
 #include "window_host_fake.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +128,26 @@ TEST_F(ServerConnectionWindow, TestWithTheTypedLoginKeepsNothing)
     }
 }
 
+TEST_F(ServerConnectionWindow, AUserNameTheServerCannotTakeIsRefusedAndKept)
+{
+    const QString tooLong = QStringLiteral("pruefer.nord@elektro-pruefdienst.example");
+    for (QPushButton* button : {dlg->btnTest, dlg->btnOK}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        dialogs.clear();
+        type(srv->name(remote), srv->password, false);
+        dlg->editUser->setText(tooLong);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), QStringList{fb::loginNameProblem(tooLong)});
+        EXPECT_TRUE(dialogs.messages().value(0).startsWith(QStringLiteral("Der Benutzername")));
+        // nothing kept or changed, the window stays with the input
+        EXPECT_EQ(dlg->editUser->text(), tooLong);
+        EXPECT_EQ(dlg->result(), 0);
+        EXPECT_EQ(dm->Settings().DBName(), current);
+        EXPECT_FALSE(settingsText().contains(tooLong));
+        EXPECT_TRUE(dm->Transaction.isActive());
+    }
+}
+
 TEST_F(ServerConnectionWindow, OkKeepsThePasswordInTheKeyringOnlyWhenTicked)
 {
     const fb::DatabaseName name = fb::parseDatabaseName(srv->name(remote));
@@ -185,6 +208,40 @@ TEST_F(ServerConnectionWindow, NeuCreatesADatabaseOnTheServerThatThenConnects)
     dm->Settings().setDBName(name);
     EXPECT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dm->dsetAuftragnehmer->recordCount(), 1);
+}
+
+TEST_F(ServerConnectionWindow, TwoRestoresInTheSameMinuteGetTwoNames)
+{
+    // the open database on the server, its backup on this computer
+    const QString folder = srv->dataDir + QStringLiteral("/wiederher-") + QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString source = folder + QStringLiteral("/quelle.fdb");
+    ASSERT_TRUE(QFile::copy(remote, source));
+    serverlogin::keep(dm->Settings(), fb::parseDatabaseName(srv->name(source)), {srv->user, srv->password}, false, nullptr);
+    dm->Settings().setDBName(srv->name(source));
+    ASSERT_TRUE(dm->Connect()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    const QString backup = testenv::freshPath(QStringLiteral("quelle.fbk"));
+    dialogs.answerPath(backup);
+    onlinebackupui::createBackup(&owner);
+    ASSERT_TRUE(QFile::exists(backup)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+
+    Clock::setSource([] { return QDateTime(QDate(2026, 3, 2), QTime(9, 41, 7)); });
+    QStringList made;
+    for (int i = 0; i < 2; ++i) {
+        dialogs.clear();
+        dialogs.answerPath(backup);
+        dialogs.answer(IDialogs::Yes); // restore there
+        dialogs.answer(IDialogs::No);  // stay with the open database
+        onlinebackupui::restoreBackup(&owner);
+        EXPECT_TRUE(dialogs.messages().value(1).contains(QStringLiteral("zurückgespielt und geprüft")))
+            << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        made << dialogs.messages().value(0);
+    }
+    Clock::setSource({});
+    EXPECT_TRUE(made.value(0).contains(QStringLiteral("quelle_20260302_0941.fdb"))) << made.value(0).toStdString();
+    EXPECT_TRUE(made.value(1).contains(QStringLiteral("quelle_20260302_0941_2.fdb"))) << made.value(1).toStdString();
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/quelle_20260302_0941.fdb")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/quelle_20260302_0941_2.fdb")));
 }
 
 TEST(LoginWindow, GivesWhatWasTypedAndHidesThePassword)

@@ -65,6 +65,7 @@ TEST_F(MainWindowOnServer, CommandsFollowTheLoginsRights)
     ASSERT_TRUE(connectAs(srv->user, srv->password)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(main->BenutzerVerwalten1->isEnabled());
     EXPECT_TRUE(main->PrueflingeImportieren1->isEnabled());
+    EXPECT_TRUE(main->SicherungErstellen1->isEnabled());
 
     const QString pruefer = QStringLiteral("T%1_P").arg(pid), buero = QStringLiteral("T%1_B").arg(pid);
     const QString password = QStringLiteral("kennwort");
@@ -76,9 +77,13 @@ TEST_F(MainWindowOnServer, CommandsFollowTheLoginsRights)
     ASSERT_TRUE(connectAs(pruefer, password)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(main->BenutzerVerwalten1->isEnabled());
     EXPECT_TRUE(main->PrueflingeImportieren1->isEnabled());
+    // the server's backup service is the owner's and SYSDBA's
+    EXPECT_FALSE(main->SicherungErstellen1->isEnabled());
+    EXPECT_TRUE(main->SicherungErstellen1->toolTip().contains(QStringLiteral("Eigentümer der Datenbank oder SYSDBA")));
 
     ASSERT_TRUE(connectAs(buero, password)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(main->BenutzerVerwalten1->isEnabled());
+    EXPECT_FALSE(main->SicherungErstellen1->isEnabled());
     EXPECT_FALSE(main->PrueflingeImportieren1->isEnabled());
     EXPECT_EQ(main->PrueflingeImportieren1->toolTip(), dbroles::readOnlyText(buero));
     EXPECT_FALSE(main->btnMessungNeu->isEnabled());
@@ -88,6 +93,7 @@ TEST_F(MainWindowOnServer, CommandsFollowTheLoginsRights)
     EXPECT_TRUE(main->AktuellenBerichterzeugen1->isEnabled());
 
     ASSERT_TRUE(connectAs(srv->user, srv->password));
+    EXPECT_TRUE(main->SicherungErstellen1->isEnabled());
     useradmin::dropUser(&dm->Database, pruefer);
     useradmin::dropUser(&dm->Database, buero);
     EXPECT_TRUE(main->PrueflingeImportieren1->isEnabled());

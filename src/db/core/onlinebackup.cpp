@@ -305,6 +305,12 @@ Result restoreBackup(const QString& file, const QString& newDatabaseName, const 
     return {true, QString()};
 }
 
+bool databaseExists(const QString& databaseName, const fb::ConnectParams& login)
+{
+    const fb::DatabaseName n = fb::parseDatabaseName(databaseName);
+    return n.remote ? attachable(databaseName, login) : QFileInfo::exists(n.attachName());
+}
+
 Result checkRestored(const QString& newDatabaseName, const fb::ConnectParams& login, const Restored& restored)
 {
     return checkCounts(newDatabaseName, shown(newDatabaseName), login, restored);

@@ -52,6 +52,10 @@ private:
     QString m_dataTable;
 };
 
+// Whether a database of that name is there: a local file, or a server's database the login
+// can attach.
+bool databaseExists(const QString& databaseName, const fb::ConnectParams& login);
+
 // Whether two database names mean the same database (same server and path, or the same
 // local file).
 bool sameDatabase(const QString& a, const QString& b);

@@ -16,6 +16,9 @@ constexpr qint64 kDeadlock = 335544336;
 constexpr qint64 kIoError = 335544344;
 constexpr qint64 kLockConflict = 335544345;
 constexpr qint64 kNotValid = 335544347;
+constexpr qint64 kNoDup = 335544349;
+constexpr qint64 kForeignKey = 335544466;
+constexpr qint64 kUniqueKeyViolation = 335544665;
 constexpr qint64 kNoPriv = 335544352;
 constexpr qint64 kWrongOds = 335544379;
 constexpr qint64 kBadPage = 335544405;
@@ -57,6 +60,10 @@ Diagnosis diagnose(const Error& e)
         d.cause = Cause::NoRights;
     } else if (e.hasCode(kLogin)) {
         d.cause = Cause::LoginFailed;
+    } else if (e.hasCode(kUniqueKeyViolation) || e.hasCode(kNoDup)) {
+        d.cause = Cause::DuplicateKey;
+    } else if (e.hasCode(kForeignKey)) {
+        d.cause = textHas(e, "references are present") ? Cause::StillReferenced : Cause::ReferenceGone;
     } else if (e.hasCode(kNotValid)) {
         // validation error for column "KUNDEN"."NAME", value "*** null ***"
         static const QRegularExpression re(
@@ -110,6 +117,16 @@ QString germanSentence(const Error& e, const CaptionLookup& caption)
         return QStringLiteral("Benutzername oder Passwort für die Datenbank sind nicht gültig.");
     case Cause::FileMissing:
         return QStringLiteral("Die Datei existiert nicht.");
+    case Cause::DuplicateKey:
+        return QStringLiteral("Diesen Datensatz gibt es schon, wohl gerade von einem anderen Benutzer gespeichert (bei einer "
+                              "Messung: für denselben Prüfling in derselben Prüfung). Ihre Eingaben sind noch da; laden Sie "
+                              "die Daten mit „Aktualisieren“ (F5) neu, um den aktuellen Stand zu sehen.");
+    case Cause::ReferenceGone:
+        return QStringLiteral("Der Datensatz, zu dem dieser gehört (bei einer Messung der Prüfling oder die Prüfung), ist "
+                              "nicht mehr vorhanden, wohl inzwischen von einem anderen Benutzer gelöscht. Ihre Eingaben "
+                              "sind noch da; laden Sie die Daten mit „Aktualisieren“ (F5) neu.");
+    case Cause::StillReferenced:
+        return QStringLiteral("Zu diesem Datensatz gehören noch andere Daten; er kann so nicht geändert oder gelöscht werden.");
     }
     return QString();
 }

@@ -20,6 +20,9 @@ enum class Cause {
     NoRights,        // the database user lacks a privilege
     LoginFailed,
     FileMissing,
+    DuplicateKey,    // a record with that key is stored already
+    ReferenceGone,   // the record this one belongs to is not there (any more)
+    StillReferenced, // other records belong to this one
 };
 
 struct Diagnosis {

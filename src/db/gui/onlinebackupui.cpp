@@ -66,10 +66,25 @@ QString stamp()
 
 // Where a restore goes: for a local database a new file the user picks beside it, for a
 // server a stamped name in the folder of the open database there. Empty when cancelled.
-QString restoreTarget(QWidget* parent, const QString& databaseName)
+QString restoreTarget(QWidget* parent, const QString& databaseName, const fb::ConnectParams& login)
 {
     const fb::DatabaseName open = fb::parseDatabaseName(databaseName);
-    const QString proposed = baseName(databaseName) + QLatin1Char('_') + stamp() + QStringLiteral(".fdb");
+    const int slash = std::max(open.path.lastIndexOf(QLatin1Char('/')), open.path.lastIndexOf(QLatin1Char('\\')));
+    if (open.remote && slash < 0) {
+        dialogs().message(parent,
+                          QStringLiteral("Die Datenbank ist über den Alias \"%1\" verbunden; der Ordner auf dem Server ist "
+                                         "daher unbekannt. Bitte mit dem Pfad der Datenbank verbinden und erneut versuchen.")
+                              .arg(open.path),
+                          QString(), IDialogs::Warning);
+        return QString();
+    }
+    // the stamped name, with a number when a restore of the same minute took it already
+    const QString folder = open.remote ? open.server() + QLatin1Char(':') + open.path.left(slash + 1)
+                                       : QFileInfo(open.attachName()).absolutePath() + QLatin1Char('/');
+    QString proposed;
+    for (int i = 1; proposed.isEmpty() || onlinebackup::databaseExists(folder + proposed, login); ++i)
+        proposed = baseName(databaseName) + QLatin1Char('_') + stamp() + (i > 1 ? QStringLiteral("_%1").arg(i) : QString())
+            + QStringLiteral(".fdb");
     if (!open.remote) {
         IDialogs::FileRequest req;
         req.title = QStringLiteral("Neue Datenbank für die zurückgespielte Sicherung");
@@ -80,16 +95,7 @@ QString restoreTarget(QWidget* parent, const QString& databaseName)
         req.confirmOverwrite = false; // an existing file is refused anyway
         return dialogs().saveFile(parent, req);
     }
-    const int slash = std::max(open.path.lastIndexOf(QLatin1Char('/')), open.path.lastIndexOf(QLatin1Char('\\')));
-    if (slash < 0) {
-        dialogs().message(parent,
-                          QStringLiteral("Die Datenbank ist über den Alias \"%1\" verbunden; der Ordner auf dem Server ist "
-                                         "daher unbekannt. Bitte mit dem Pfad der Datenbank verbinden und erneut versuchen.")
-                              .arg(open.path),
-                          QString(), IDialogs::Warning);
-        return QString();
-    }
-    const QString target = open.server() + QLatin1Char(':') + open.path.left(slash + 1) + proposed;
+    const QString target = folder + proposed;
     const int answer = dialogs().message(
         parent,
         QStringLiteral("Die Sicherung wird auf dem Server in die neue Datenbank \"%1\" zurückgespielt. Fortfahren?")
@@ -146,7 +152,7 @@ QString restoreBackup(QWidget* parent)
     const QString file = dialogs().openFile(parent, req);
     if (file.isEmpty())
         return QString();
-    const QString target = restoreTarget(parent, databaseName);
+    const QString target = restoreTarget(parent, databaseName, login);
     if (target.isEmpty())
         return QString();
 
