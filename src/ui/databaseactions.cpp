@@ -25,7 +25,7 @@ void DatabaseActions::copyDatabase()
 void DatabaseActions::createBackup()
 {
     updateAccess();
-    if (!m_sicherungErstellen->isEnabled())
+    if (!mayCreateBackup())
         return;
     onlinebackupui::createBackup(m_host.commandWindow());
 }
@@ -59,6 +59,13 @@ void DatabaseActions::enableBackups()
     updateAccess();
 }
 
+bool DatabaseActions::mayCreateBackup() const
+{
+    // the server's services let only these two read the whole database
+    const bool server = frmDM && frmDM->Database.isOpen() && frmDM->Database.isRemote();
+    return !server || frmDM->access().admin;
+}
+
 void DatabaseActions::updateAccess()
 {
     const bool open = frmDM && frmDM->Database.isOpen();
@@ -68,9 +75,8 @@ void DatabaseActions::updateAccess()
     m_benutzerVerwalten->setToolTip(m_benutzerVerwalten->isEnabled() ? QString()
                                     : server ? QStringLiteral("Benutzer verwaltet nur der Eigentümer der Datenbank oder SYSDBA.")
                                              : QStringLiteral("Benutzer gibt es nur bei einer Datenbank auf einem Datenbankserver."));
-    // the server's services let only these two read the whole database
-    m_sicherungErstellen->setEnabled(m_backupsEnabled && (!server || admin));
-    m_sicherungErstellen->setToolTip(!server || admin
+    m_sicherungErstellen->setEnabled(m_backupsEnabled && mayCreateBackup());
+    m_sicherungErstellen->setToolTip(mayCreateBackup()
                                          ? QString()
                                          : QStringLiteral("Eine Sicherung erstellt nur der Eigentümer der Datenbank oder SYSDBA."));
 }

@@ -25,6 +25,8 @@ public:
     void updateAccess();
 
 private:
+    // Not for an inspector on a server: its services refuse him the whole database.
+    bool mayCreateBackup() const;
     ICommandHost& m_host;
     QAction* m_backup;
     QAction* m_sicherungErstellen;
