@@ -90,12 +90,15 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     keepMinimumOnScreen(this, QSize(880, 550 + menuBar()->sizeHint().height()));
     restoreLayout();
     showSortArrow();
+    // Any action that meets a lost server says so and offers to connect again.
+    setConnectionLostHandler([this](QWidget* from) { offerReconnect(from); });
 
     FormCreate();
 }
 
 TfrmMain::~TfrmMain()
 {
+    setConnectionLostHandler({});
     FormDestroy();
     if (::frmMain == this)
         ::frmMain = nullptr;
@@ -1134,6 +1137,20 @@ QString TfrmMain::pruefungName() const
 void TfrmMain::reconnect()
 {
     Verbinden1Click();
+}
+
+void TfrmMain::offerReconnect(QWidget* parent)
+{
+    if (!frmDM)
+        return;
+    frmDM->Database.markLost();
+    const int answer = dialogs().message(parent ? parent : this,
+                                         QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. Was angezeigt "
+                                                        "wird, ist vielleicht nicht mehr aktuell.\nJetzt neu verbinden und "
+                                                        "die Daten neu lesen?"),
+                                         QString(), IDialogs::Warning, IDialogs::Yes | IDialogs::No, IDialogs::Yes);
+    if (answer == IDialogs::Yes)
+        Verbinden1Click();
 }
 
 void TfrmMain::Verbinden1Click()

@@ -212,6 +212,9 @@ public slots:
     void Verbindung1Click();
     void Neu1Click();
     void Verbinden1Click();
+    // After an action met a lost server: marks the connection lost and offers to connect
+    // again, reading everything anew.
+    void offerReconnect(QWidget* parent);
     void Trennen1Click();
     void Backup1Click();
     void SicherungErstellen1Click();

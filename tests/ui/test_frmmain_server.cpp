@@ -4,6 +4,7 @@
 #include "common/memory_password_store.h"
 #include "common/schema_db.h"
 #include "common/scripted_dialogs.h"
+#include "common/test_env.h"
 #include "data/frmdm.h"
 #include "db/core/dbroles.h"
 #include "db/core/serverlogin.h"
@@ -97,6 +98,59 @@ TEST_F(MainWindowOnServer, CommandsFollowTheLoginsRights)
     useradmin::dropUser(&dm->Database, pruefer);
     useradmin::dropUser(&dm->Database, buero);
     EXPECT_TRUE(main->PrueflingeImportieren1->isEnabled());
+}
+
+TEST_F(MainWindowOnServer, AfterARestartOfTheServerAnActionOffersToConnectAndShowsNothingStale)
+{
+    {
+        fb::Connection c;
+        c.setDatabaseName(remote);
+        c.open();
+        fb::Transaction t(&c);
+        loadSqlScript(c, t, QStringLiteral("mainwindow.sql"));
+    }
+    OwnServer own;
+    QString out;
+    ASSERT_TRUE(own.start(QString(), &out)) << out.toStdString();
+    const TestServer s = own.server();
+    serverlogin::clearSession();
+    TSettings settings;
+    serverlogin::keep(settings, fb::parseDatabaseName(s.name(remote)), {s.user, s.password}, false, nullptr);
+    dm->Settings().setDBName(s.name(remote));
+    main->Verbinden1Click();
+    ASSERT_TRUE(dm->Database.isRemote()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    dm->Selection().select({1, 10, 100, 1000});
+    ASSERT_EQ(dm->dsetPruefschritte->recordCount(), 2);
+
+    own.kill();
+    ASSERT_TRUE(own.start(s.port, &out, s.password)) << out.toStdString();
+    const QString lost = QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.");
+
+    // "Aktualisieren", not now: said so, the status says so, no measurement of before is left
+    dialogs.clear();
+    dialogs.answer(IDialogs::No);
+    main->Aktualisieren1Click();
+    ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().first().startsWith(lost)) << dialogs.messages().first().toStdString();
+    EXPECT_EQ(main->statusText(0), QStringLiteral("Verbindung zum Datenbankserver unterbrochen"));
+    EXPECT_EQ(dm->dsetPruefschritte->recordCount(), 0);
+    EXPECT_FALSE(main->btnMessungLoeschen->isEnabled());
+
+    // again, and yes: connected anew and everything read from the server
+    dialogs.clear();
+    dialogs.answer(IDialogs::Yes);
+    main->Aktualisieren1Click();
+    ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().first().startsWith(lost));
+    EXPECT_FALSE(dialogs.unansweredLeft());
+    EXPECT_EQ(main->statusText(0), QStringLiteral("Datenbank Verbunden"));
+    EXPECT_FALSE(dm->Database.isLost());
+    dm->Selection().select({1, 10, 100, 1000});
+    EXPECT_EQ(dm->dsetPruefschritte->recordCount(), 2);
+    dialogs.clear();
+    main->Aktualisieren1Click();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    dm->Database.close();
 }
 
 } // namespace

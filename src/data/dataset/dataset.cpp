@@ -267,6 +267,32 @@ void DataSet::prepareSelect()
 
 void DataSet::readAll()
 {
+    try {
+        readRows();
+    } catch (const fb::Error& e) {
+        // Rows of a server that went away may be out of date: none are shown rather than those.
+        if (lostConnection(e))
+            forgetRows();
+        throw;
+    }
+}
+
+void DataSet::forgetRows()
+{
+    if (isEditing())
+        return;
+    m_rows.clear();
+    m_index.clear();
+    m_cur = 0;
+    m_bof = m_eof = true;
+    if (isActive())
+        notify(Event::DataSetChange);
+    for (DataSet* d : std::vector<DataSet*>(m_details))
+        d->forgetRows();
+}
+
+void DataSet::readRows()
+{
     // Master values go into the parameters named like the master's fields.
     if (m_master && m_master->dataSet()) {
         DataSet* md = m_master->dataSet();

@@ -179,7 +179,11 @@ private:
     void setState(State s);
     void assign(Field& f, const fb::Value& v);
     void calculate(Row& row);
+    // Reads the rows; when the server connection is lost meanwhile, this data set and those
+    // below it that are not being edited are left without rows.
     void readAll();
+    void readRows();
+    void forgetRows();
     bool accepts(Row& row);
     void rebuildIndex();
     void scrolled();
