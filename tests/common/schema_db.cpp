@@ -65,6 +65,11 @@ QString templateFile()
 
 void disableForcedWrites(const QString& path)
 {
+    setForcedWrites(path, false);
+}
+
+void setForcedWrites(const QString& path, bool on)
+{
     using namespace Firebird;
     fb::ensureEmbeddedEnvironment();
     IMaster* master = fb_get_master_interface();
@@ -76,7 +81,7 @@ void disableForcedWrites(const QString& path)
         dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(&st, isc_dpb_user_name, p.user.toLatin1().constData());
         dpb->insertString(&st, isc_dpb_password, p.password.toLatin1().constData());
-        dpb->insertInt(&st, isc_dpb_force_write, 0);
+        dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
         IAttachment* att = prov->attachDatabase(&st, QFile::encodeName(path).constData(), dpb->getBufferLength(&st),
                                                 dpb->getBuffer(&st));
         att->detach(&st);
@@ -90,7 +95,7 @@ void disableForcedWrites(const QString& path)
             dpb->dispose();
         prov->release();
         st.dispose();
-        throw std::runtime_error(std::string("disableForcedWrites: ") + buf);
+        throw std::runtime_error(std::string("setForcedWrites: ") + buf);
     }
 }
 

@@ -16,6 +16,8 @@ QString createSchemaDatabase(const QString& path = {});
 // Switches synchronous writes off for a closed scratch file: every commit then costs no
 // disk flush. Only for test files; the program keeps the engine's default.
 void disableForcedWrites(const QString& path);
+// Forced writes on or off, as "Neu" makes a database (on) or the tests' template (off).
+void setForcedWrites(const QString& path, bool on);
 
 // Runs an SQL script on an open connection: a statement ends at a ';' that ends a line,
 // lines starting with "--" are comments; each statement is committed on its own.

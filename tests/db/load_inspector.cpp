@@ -1,9 +1,12 @@
 // One simulated inspector of the load test: the program's data module without windows, on
-// its own attachment with its own login, creating test items and measurements on object 10
-// (inspection 102 of pruefung.sql) and now and then changing the same shared items.
-//   load_inspector DATABASE USER SECONDS SEED   (the password comes on standard input)
-// Every save is reported on standard output, one line each:
-//   ITEM <id> <number> <token> <ms> | MESS <item id> <ms> | EDIT <id> <token> <ms>
+// its own attachment with its own login, on one object and inspection.
+//   load_inspector DATABASE USER SECONDS SEED OBJECT INSPECTION SHARED write|read
+// (the password comes on standard input). A writer creates test items and measurements and
+// now and then counts up the place (ORT, a number) of the item SHARED that the other
+// inspector of the object counts up too: a lost update shows as a count too small. A reader
+// reads the lists again as "Aktualisieren" does and the inspection's protocol rows.
+// Every save or read is reported on standard output, one line each:
+//   ITEM <id> <number> <token> <ms> | MESS <item id> <ms> | EDIT <id> <token> <ms> | READ <ms>
 //   REFUSED <ms> <first line of the message> | ERROR <text>
 // A refused save is tried again as a user would: another number when it is taken, the same
 // input a moment later when another inspector is saving.
@@ -55,10 +58,13 @@ int main(int argc, char** argv)
     testenv::isolate();
     QCoreApplication app(argc, argv);
     keepCNumericLocale();
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: load_inspector DATABASE USER SECONDS SEED\n");
+    if (argc != 9) {
+        std::fprintf(stderr, "usage: load_inspector DATABASE USER SECONDS SEED OBJECT INSPECTION SHARED write|read\n");
         return 2;
     }
+    const int objekt = QString::fromLatin1(argv[5]).toInt(), pruefung = QString::fromLatin1(argv[6]).toInt();
+    const int sharedItem = QString::fromLatin1(argv[7]).toInt();
+    const bool reader = QString::fromLatin1(argv[8]) == QLatin1String("read");
     const QString database = QString::fromLocal8Bit(argv[1]);
     const QString user = QString::fromLocal8Bit(argv[2]);
     const int seconds = QString::fromLatin1(argv[3]).toInt();
@@ -81,13 +87,13 @@ int main(int argc, char** argv)
         out(QStringLiteral("ERROR connect: ") + dlg.last.simplified());
         return 3;
     }
-    dm.Selection().select({1, 10, 102, std::nullopt});
+    dm.Selection().select({1, objekt, pruefung, std::nullopt});
     ds::DataSet& items = *dm.dsetPrueflinge;
     ds::DataSet& mess = *dm.dsetPruefschritte;
     const auto field = [](ds::DataSet& d, const char* n) -> ds::Field& { return d.fieldByName(QString::fromLatin1(n)); };
     const auto nextNumber = [&] {
         fb::Statement st(&dm.Database, &dm.Transaction);
-        st.prepare(QStringLiteral("SELECT COALESCE(MAX(NUMMER), 0) + 1 FROM PRUEFLINGE WHERE OBJEKTE_ID = 10"));
+        st.prepare(QStringLiteral("SELECT COALESCE(MAX(NUMMER), 0) + 1 FROM PRUEFLINGE WHERE OBJEKTE_ID = %1").arg(objekt));
         st.execute();
         const qint64 n = st.fetch() ? st.value(0).toInt64() : 1;
         st.closeCursor();
@@ -121,25 +127,49 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     int n = 0;
-    const int shared[] = {1000, 1001, 1002};
+    if (reader) {
+        // the lists again, as "Aktualisieren" reads them, and the protocol of the inspection
+        while (clock.elapsed() < seconds * 1000LL) {
+            QElapsedTimer t;
+            t.start();
+            try {
+                for (ds::DataSet* d : {dm.dsetKunden, dm.dsetObjekte, dm.dsetPruefungen, dm.dsetPrueflinge})
+                    d->reopen();
+                fb::Statement st(&dm.Database, &dm.Transaction);
+                st.prepare(QStringLiteral("SELECT * FROM PRUEFPROTOKOLL WHERE PRUEFUNG_ID = ? ORDER BY PRUEFLING_NUMMER"));
+                st.setParam(0, fb::Value(pruefung));
+                st.execute();
+                while (st.fetch())
+                    ;
+                st.closeCursor();
+                out(QStringLiteral("READ %1").arg(t.elapsed()));
+            } catch (const std::exception& e) {
+                out(QStringLiteral("ERROR ") + ds::errorText(e).simplified());
+            }
+            QThread::msleep(rng.bounded(0, 10));
+        }
+        dm.Database.close();
+        frmDM = nullptr;
+        setDialogs(nullptr);
+        return 0;
+    }
     while (clock.elapsed() < seconds * 1000LL) {
         ++n;
         const QString token = QStringLiteral("%1-%2").arg(user.right(3)).arg(n);
         qint64 ms = 0;
         try {
             if (rng.bounded(5) == 0) {
-                // change one of the items everybody works on
-                const int id = shared[rng.bounded(3)];
-                if (!items.locate(QStringLiteral("ID"), id)) {
-                    out(QStringLiteral("ERROR item %1 not found").arg(id));
+                // count up the item both inspectors of the object work on
+                if (!items.locate(QStringLiteral("ID"), sharedItem)) {
+                    out(QStringLiteral("ERROR item %1 not found").arg(sharedItem));
                     continue;
                 }
                 items.refresh();
                 items.edit();
-                field(items, "BEMERKUNG").setAsString(token);
+                field(items, "ORT").setAsString(QString::number(field(items, "ORT").asString().toInt() + 1));
                 // someone else's newer change: read again and leave it
                 if (save(items, [](const QString&) { return false; }, &ms))
-                    out(QStringLiteral("EDIT %1 %2 %3").arg(id).arg(token).arg(ms));
+                    out(QStringLiteral("EDIT %1 %2 %3").arg(sharedItem).arg(token).arg(ms));
                 items.refresh();
                 continue;
             }

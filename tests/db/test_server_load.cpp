@@ -1,10 +1,13 @@
-// Ten inspectors with their own logins save test items and measurements on one object of a
-// database on the private server at the same time, and now and then change the same items.
+// Ten inspectors with their own logins on a database of the private server made as "Neu"
+// makes it (forced writes on): two writers on each of four objects save test items and
+// measurements and now and then count up the same item of their object; two readers beside
+// them read the lists again ("Aktualisieren") and an inspection's protocol.
 // What fails the test is the data: every save that reported success is in the database,
-// none twice, no test item number twice in the object, every refusal a conflict message,
-// no inspector crashed or hung. The figures (saves per second, median and 99th percentile
-// of a save) are reported, not judged: a busy machine must not fail it.
-// OHMVISTA_LOAD_SECONDS sets the length (default 60).
+// none twice, no test item number twice in an object, every counted-up item holds exactly
+// the number of counts reported (a lost update shows as too few), every refusal a conflict
+// message, no inspector crashed or hung. The figures (saves per second, median and 99th
+// percentile of a save and of a read) are reported, not judged: a busy machine must not
+// fail it. OHMVISTA_LOAD_SECONDS sets the length (default 60).
 #include "common/fb_server.h"
 #include "common/schema_db.h"
 #include "common/test_env.h"
@@ -22,7 +25,6 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -56,13 +58,46 @@ double percentile(std::vector<qint64> v, double p)
 
 using ServerLoad = ServerTest;
 
-TEST_F(ServerLoad, TenInspectorsOnOneObjectLoseAndDoubleNothing)
+TEST_F(ServerLoad, TenInspectorsOnFourObjectsLoseAndDoubleNothing)
 {
     const int seconds = qEnvironmentVariableIsSet("OHMVISTA_LOAD_SECONDS") ? qEnvironmentVariableIntValue("OHMVISTA_LOAD_SECONDS") : 60;
     const QString path = createFilledDatabase(QStringLiteral("pruefung.sql"));
+    setForcedWrites(path, true);
     const QString name = srv->name(path);
     fb::Connection admin;
     srv->openAsAdmin(admin, path, true);
+
+    // object 10 with inspection 102 of the fixture and three more, each with an item both of
+    // its writers count up (its place, from 0)
+    struct Place {
+        int objekt, pruefung, shared;
+    };
+    const Place places[] = {{10, 102, 1000}, {31, 311, 3100}, {32, 321, 3200}, {33, 331, 3300}};
+    {
+        fb::Transaction t(&admin);
+        fb::Statement st(&admin, &t);
+        for (const Place& p : places) {
+            if (p.objekt != 10) {
+                st.prepare(QStringLiteral("INSERT INTO OBJEKTE (ID, AKTIV, NAME, KUNDEN_ID) VALUES (%1, 1, 'Halle %1', 1)").arg(p.objekt));
+                st.execute();
+                st.prepare(QStringLiteral("INSERT INTO PRUEFUNGEN (ID, BEZEICHNUNG, DATUM, NEXT_DATUM, PRUEFER, SERIENNUMMER, "
+                                          "PRUEFGERAET, OBJEKTE_ID) VALUES (%1, 'Last', '2024-03-01', '2025-03-01', 'Meier', 'S1', "
+                                          "'Gerät', %2)")
+                               .arg(p.pruefung)
+                               .arg(p.objekt));
+                st.execute();
+                st.prepare(QStringLiteral("INSERT INTO PRUEFLINGE (ID, BEZEICHNUNG, NUMMER, SCHUTZKLASSE, PRUEFINTERVAL, OBJEKTE_ID) "
+                                          "VALUES (%1, 'Gemeinsam', 1000, 'I', 12, %2)")
+                               .arg(p.shared)
+                               .arg(p.objekt));
+                st.execute();
+            }
+            st.prepare(QStringLiteral("UPDATE PRUEFLINGE SET ORT = '0' WHERE ID = %1").arg(p.shared));
+            st.execute();
+        }
+        st.unprepare();
+        t.commit();
+    }
 
     const QString password = QStringLiteral("last'test");
     QStringList users;
@@ -80,8 +115,12 @@ TEST_F(ServerLoad, TenInspectorsOnOneObjectLoseAndDoubleNothing)
         // into files: a full pipe nobody reads would stall an inspector
         proc->setStandardOutputFile(testenv::root() + QStringLiteral("/load-%1.out").arg(i));
         proc->setStandardErrorFile(testenv::root() + QStringLiteral("/load-%1.err").arg(i));
+        // writers 0-7 two to an object, readers 8 and 9 on two of them
+        const bool reads = i >= 8;
+        const Place& p = places[reads ? (i - 8) * 2 : i / 2];
         proc->start(QStringLiteral(OHMVISTA_LOAD_INSPECTOR),
-                    {name, users.at(i), QString::number(seconds), QString::number(4711 + i)});
+                    {name, users.at(i), QString::number(seconds), QString::number(4711 + i), QString::number(p.objekt),
+                     QString::number(p.pruefung), QString::number(p.shared), reads ? QStringLiteral("read") : QStringLiteral("write")});
         ASSERT_TRUE(proc->waitForStarted(30000));
         proc->write((password + QLatin1Char('\n')).toUtf8());
         // all of them start now, not when the loop below comes to them
@@ -96,8 +135,8 @@ TEST_F(ServerLoad, TenInspectorsOnOneObjectLoseAndDoubleNothing)
     QHash<int, Item> items;        // reported saves of new test items, by ID
     QHash<QString, int> tokens;    // how often each new item's text was reported
     QSet<int> measured;            // items whose measurement was reported saved
-    QHash<int, QSet<QString>> edits; // reported changes of the shared items
-    std::vector<qint64> times;
+    QHash<int, QSet<QString>> edits; // reported counts of the shared items
+    std::vector<qint64> times, reads;
     QStringList refusals, errors;
     int refusedSaves = 0;
     const QStringList conflicts = {
@@ -135,6 +174,8 @@ TEST_F(ServerLoad, TenInspectorsOnOneObjectLoseAndDoubleNothing)
             } else if (kind == QLatin1String("EDIT")) {
                 edits[f.value(1).toInt()] << f.value(2);
                 times.push_back(f.value(3).toLongLong());
+            } else if (kind == QLatin1String("READ")) {
+                reads.push_back(f.value(1).toLongLong());
             } else if (kind == QLatin1String("REFUSED")) {
                 ++refusedSaves;
                 const QString msg = line.section(QLatin1Char(' '), 2);
@@ -151,8 +192,7 @@ TEST_F(ServerLoad, TenInspectorsOnOneObjectLoseAndDoubleNothing)
     EXPECT_GT(items.size(), 0);
 
     // every reported new item is there once, with its number; nothing unreported was stored
-    const QList<QStringList> stored =
-        query(admin, QStringLiteral("SELECT ID, NUMMER, BEZEICHNUNG FROM PRUEFLINGE WHERE OBJEKTE_ID = 10 AND ID >= 5000"));
+    const QList<QStringList> stored = query(admin, QStringLiteral("SELECT ID, NUMMER, BEZEICHNUNG FROM PRUEFLINGE WHERE ID >= 5000"));
     QSet<int> storedIds;
     for (const QStringList& r : stored) {
         const int id = r.value(0).toInt();
@@ -165,13 +205,14 @@ TEST_F(ServerLoad, TenInspectorsOnOneObjectLoseAndDoubleNothing)
         EXPECT_TRUE(storedIds.contains(it.key())) << "reported saved but missing: " << it.key();
     for (auto it = tokens.cbegin(); it != tokens.cend(); ++it)
         EXPECT_EQ(it.value(), 1) << qPrintable(it.key()) << " saved more than once";
-    EXPECT_TRUE(query(admin, QStringLiteral("SELECT NUMMER FROM PRUEFLINGE WHERE OBJEKTE_ID = 10 GROUP BY NUMMER "
+    EXPECT_TRUE(query(admin, QStringLiteral("SELECT OBJEKTE_ID, NUMMER FROM PRUEFLINGE GROUP BY OBJEKTE_ID, NUMMER "
                                             "HAVING COUNT(*) > 1"))
                     .isEmpty());
 
     // every reported measurement is there once; none of an item without one
     const QList<QStringList> mess =
-        query(admin, QStringLiteral("SELECT PRUEFLINGE_ID, COUNT(*) FROM PRUEFSCHRITTE WHERE PRUEFUNGEN_ID = 102 GROUP BY PRUEFLINGE_ID"));
+        query(admin, QStringLiteral("SELECT PRUEFLINGE_ID, COUNT(*) FROM PRUEFSCHRITTE WHERE PRUEFUNGEN_ID IN (102, 311, 321, 331) "
+                                    "GROUP BY PRUEFLINGE_ID"));
     QSet<int> messIds;
     for (const QStringList& r : mess) {
         messIds << r.value(0).toInt();
@@ -179,25 +220,28 @@ TEST_F(ServerLoad, TenInspectorsOnOneObjectLoseAndDoubleNothing)
     }
     EXPECT_EQ(messIds, measured);
 
-    // the shared items hold the last of the reported changes, never an unreported one
-    for (const int id : {1000, 1001, 1002}) {
-        const QString now = query(admin, QStringLiteral("SELECT BEMERKUNG FROM PRUEFLINGE WHERE ID = %1").arg(id)).value(0).value(0);
-        if (edits.value(id).isEmpty())
-            EXPECT_TRUE(now.isEmpty()) << id;
-        else
-            EXPECT_TRUE(edits.value(id).contains(now)) << id << " holds " << now.toStdString();
+    // each shared item counted exactly as often as its counts were reported: none lost
+    int counts = 0;
+    for (const Place& p : places) {
+        const QString now = query(admin, QStringLiteral("SELECT ORT FROM PRUEFLINGE WHERE ID = %1").arg(p.shared)).value(0).value(0);
+        EXPECT_EQ(now, QString::number(edits.value(p.shared).size())) << p.shared << ": a count was lost or made twice";
+        counts += int(edits.value(p.shared).size());
     }
+    EXPECT_GT(counts, 0);
+    EXPECT_FALSE(reads.empty());
 
     const qint64 saves = qint64(times.size());
     const double median = percentile(times, 0.5), p99 = percentile(times, 0.99);
     std::cout << "[ load     ] " << users.size() << " inspectors, " << elapsed << " s: " << saves << " saves ("
               << items.size() << " items, " << measured.size() << " measurements, "
-              << std::accumulate(edits.cbegin(), edits.cend(), 0, [](int a, const QSet<QString>& s) { return a + int(s.size()); })
-              << " changes), " << refusedSaves << " refused as conflicts; " << double(saves) / elapsed
-              << " saves/s, median " << median << " ms, 99th percentile " << p99 << " ms (target <= 100 ms)" << std::endl;
+              << counts << " counts), " << refusedSaves << " refused as conflicts; " << double(saves) / elapsed
+              << " saves/s, median " << median << " ms, 99th percentile " << p99 << " ms (target <= 100 ms); " << reads.size()
+              << " reads, median " << percentile(reads, 0.5) << " ms, 99th percentile " << percentile(reads, 0.99) << " ms"
+              << std::endl;
     ::testing::Test::RecordProperty("saves_per_second", QString::number(double(saves) / elapsed, 'f', 1).toStdString());
     ::testing::Test::RecordProperty("median_ms", QString::number(median).toStdString());
     ::testing::Test::RecordProperty("p99_ms", QString::number(p99).toStdString());
+    ::testing::Test::RecordProperty("read_p99_ms", QString::number(percentile(reads, 0.99)).toStdString());
 
     for (const QString& u : users)
         useradmin::dropUser(&admin, u);
