@@ -23,6 +23,9 @@ TfrmDM::TfrmDM(QObject* parent) : QObject(parent), Transaction(&Database)
     connect(&Database, &fb::Connection::afterConnect, this, &TfrmDM::DatabaseAfterConnect);
     connect(&Database, &fb::Connection::afterDisconnect, this, &TfrmDM::DatabaseAfterDisconnect);
     connect(&Database, &fb::Connection::connectionLost, this, [this] {
+        // the windows show only what the live connection gave them
+        for (ds::DataSet* d : findChildren<ds::DataSet*>())
+            d->forgetRows();
         if (FFormValid && frmMain)
             frmMain->setStatusText(0, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"));
     });

@@ -165,6 +165,10 @@ public:
     // The buffer fields read from and write to (edit buffer, row being calculated, current row).
     const Row* activeRow() const;
 
+    // The server connection is lost: what was read may be out of date, so this data set and
+    // those below it are left without rows; one being edited keeps its record and input.
+    void forgetRows();
+
     // Links of data sources pointing at this data set.
     const std::vector<DataSource*>& dataSources() const { return m_sources; }
 
@@ -180,10 +184,9 @@ private:
     void assign(Field& f, const fb::Value& v);
     void calculate(Row& row);
     // Reads the rows; when the server connection is lost meanwhile, this data set and those
-    // below it that are not being edited are left without rows.
+    // below it that are not being edited are left without rows (forgetRows).
     void readAll();
     void readRows();
-    void forgetRows();
     bool accepts(Row& row);
     void rebuildIndex();
     void scrolled();
