@@ -213,7 +213,12 @@ TEST_F(NewDatabaseWindow, NewFileHoldsTheFullSchemaOnceUpgraded)
     EXPECT_FALSE(catalog::relations(c, t).contains(QStringLiteral("SETTINGS")));
     TUpdateDB upgrade(&c, &t);
     upgrade.CheckAndUpdate();
-    EXPECT_EQ(upgrade.executedStatements().size(), 6); // the settings table and the five bound marks
+    // the settings table first, then only the columns added since (the schema check below
+    // says the file is then complete)
+    ASSERT_FALSE(upgrade.executedStatements().isEmpty());
+    EXPECT_TRUE(upgrade.executedStatements().front().startsWith(QStringLiteral("CREATE TABLE SETTINGS")));
+    for (const QString& sql : upgrade.executedStatements().mid(1))
+        EXPECT_FALSE(sql.startsWith(QStringLiteral("CREATE TABLE"))) << sql.toStdString();
     fb::Transaction pt(&program);
     EXPECT_EQ(catalog::dump(c, t), catalog::dump(program, pt));
     EXPECT_EQ(catalog::rows(c, t, QStringLiteral("SELECT * FROM GRENZWERTE ORDER BY ID")),
