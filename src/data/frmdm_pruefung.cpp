@@ -24,6 +24,12 @@ QString lit(const char* s)
     return QString::fromLatin1(s);
 }
 
+// The verdict of a value as a record holds it: the number (or NULL) and its bound mark text.
+Urteil urteilMitZeichen(Messwert m, const fb::Value& value, const QString& zeichen, const PrueflingDaten& p, const TRecGrenzwert& g)
+{
+    return bewerte(m, value.isNull() ? std::nullopt : std::optional<double>(value.toDouble()), zeichen.isEmpty() ? QChar() : zeichen.at(0), p, g);
+}
+
 const QStringList& prueflingeColumns()
 {
     static const QStringList c = lit("ID,BEZEICHNUNG,NUMMER,SCHUTZKLASSE,ORT,PRUEFINTERVAL,OBJEKTE_ID,GRENZWERT0,"
@@ -397,8 +403,7 @@ bool TfrmDM::bewerteGespeicherteMessungen(int prueflingId, const PrueflingDaten&
 {
     // flags as -1 (none), 0 (failed), 1 (passed)
     auto flagOf = [this](Messwert m, const fb::Value& v, const QString& zeichen, const PrueflingDaten& p) {
-        const Urteil u = bewerte(m, v.isNull() ? std::nullopt : std::optional<double>(v.toDouble()),
-                                 zeichen.isEmpty() ? QChar() : zeichen.at(0), p, GetGrenzwert(int(m)));
+        const Urteil u = urteilMitZeichen(m, v, zeichen, p, GetGrenzwert(int(m)));
         return u.art == Urteil::Unbestimmt || u.art == Urteil::NichtBestanden ? 0 : u.art == Urteil::Bestanden ? 1 : -1;
     };
     struct Neu {
@@ -654,8 +659,7 @@ void TfrmDM::bewerteMesswertFeld(Messwert m)
     DataSet& d = *dsetPruefschritte;
     const Field& value = d.fieldByName(spalteVon(m));
     const QString zeichen = d.fieldByName(zeichenVon(m)).asString();
-    const Urteil u = bewerte(m, value.isNull() ? std::nullopt : std::optional<double>(value.asFloat()),
-                             zeichen.isEmpty() ? QChar() : zeichen.at(0), aktuellerPruefling(), GetGrenzwert(int(m)));
+    const Urteil u = urteilMitZeichen(m, value.value(), zeichen, aktuellerPruefling(), GetGrenzwert(int(m)));
     QScopedValueRollback<bool> judging(FBewertet, true);
     Field& flag = d.fieldByName(flagVon(m));
     // a bound that says nothing about the limit is no pass
@@ -683,8 +687,7 @@ void TfrmDM::bewerteMessungNeu(bool sichern)
             if (!flag.asBoolean())
                 continue;
             const QString zeichen = d.fieldByName(lit(info.zeichen)).asString();
-            const Urteil u = bewerte(m, value.isNull() ? std::nullopt : std::optional<double>(value.asFloat()),
-                                     zeichen.isEmpty() ? QChar() : zeichen.at(0), p, GetGrenzwert(int(m)));
+            const Urteil u = urteilMitZeichen(m, value.value(), zeichen, p, GetGrenzwert(int(m)));
             if (u.art == Urteil::NichtAnwendbar)
                 continue;
             if (u.art != Urteil::Bestanden) {
